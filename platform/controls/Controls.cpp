@@ -613,6 +613,10 @@ TWinControl::TWinControl(TComponent* AOwner)
 TWinControl::~TWinControl() {
     *FAlive = false;
     Destroying();
+    // Leave the parent while this is still a windowed control: ~TControl runs
+    // too late to be told apart from a graphic control, and the parent would
+    // keep this in its tab order.
+    if (Parent()) Parent()->RemoveControl(this);
     // The children go first, each with its window, the topmost first.
     while (!FControls.empty()) {
         TControl* c = FControls.back();

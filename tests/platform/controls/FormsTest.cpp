@@ -576,3 +576,26 @@ TEST(Forms, AClickHandlerMayFreeTheFormItStandsOn) {
     ClickAt(probe->ClientToScreen({5, 5}));
     EXPECT_EQ(after, static_cast<int>(note.size()));
 }
+
+TEST_F(FormFixture, DeletingAParentedWindowedControlLeavesEveryListOfTheParent) {
+    auto* keep = new TKeyBox(Form);
+    keep->SetParent(Form);
+    keep->SetBounds(10, 10, 80, 20);
+    auto* gone = new TKeyBox(Form);
+    gone->SetParent(Form);
+    gone->SetBounds(10, 40, 80, 20);
+    gone->SetAlign(alBottom);
+    delete gone;
+    // The parent lists neither it as a child nor in its tab order, so showing
+    // the form and tabbing round never reach freed memory.
+    EXPECT_EQ(Form->ControlCount(), 1);
+    const auto tabs = Form->GetTabOrderList();
+    ASSERT_EQ(tabs.size(), 1u);
+    EXPECT_EQ(tabs[0], keep);
+    Form->Show();
+    Pump();
+    FeedKey(VK_TAB, true);
+    FeedKey(VK_TAB, false);
+    Pump();
+    EXPECT_TRUE(keep->Focused());
+}
