@@ -13,6 +13,8 @@
 #include "CvSimpleTrigger.h"
 #include "CvTrigger.h"
 #include "CvThreadedTimer.h"
+#include "CvFileCRC.h"
+#include "CvSystemInfo.h"
 
 namespace corvane::CorvaneNVComponents {
 
@@ -26,7 +28,7 @@ const std::vector<TCvPalettePage>& Pages() {
              {"TCvFastTimer", &TCvFastTimer::StaticClass},
              {"TCvCGIConnect", &TCvCGIConnect::StaticClass},
              {"TCvDragDrop", nullptr},
-             {"TCvSystemInfo", nullptr},
+             {"TCvSystemInfo", &TCvSystemInfo::StaticClass},
              {"TCvDriveInfo", nullptr},
              {"TCvFileInfo", nullptr},
              {"TCvFileVersionInfo", nullptr},
@@ -60,7 +62,7 @@ const std::vector<TCvPalettePage>& Pages() {
              {"TCvFormCaptionExtender", &TCvFormCaptionExtender::StaticClass},
              {"TCvBackgroundFill", &TCvBackgroundFill::StaticClass},
              {"TCvPlacement", &TCvPlacement::StaticClass},
-             {"TCvFileCRC", nullptr},
+             {"TCvFileCRC", &TCvFileCRC::StaticClass},
          }},
     };
     return pages;
