@@ -15,6 +15,8 @@
 #include "CvThreadedTimer.h"
 #include "CvFileCRC.h"
 #include "CvSystemInfo.h"
+#include "CvDriveInfo.h"
+#include "CvFileInfo.h"
 
 namespace corvane::CorvaneNVComponents {
 
@@ -29,8 +31,8 @@ const std::vector<TCvPalettePage>& Pages() {
              {"TCvCGIConnect", &TCvCGIConnect::StaticClass},
              {"TCvDragDrop", nullptr},
              {"TCvSystemInfo", &TCvSystemInfo::StaticClass},
-             {"TCvDriveInfo", nullptr},
-             {"TCvFileInfo", nullptr},
+             {"TCvDriveInfo", &TCvDriveInfo::StaticClass},
+             {"TCvFileInfo", &TCvFileInfo::StaticClass},
              {"TCvFileVersionInfo", nullptr},
              {"TCvShellFileOperation", nullptr},
              {"TCvWatchDir", nullptr},
