@@ -17,6 +17,7 @@
 #include "CvSystemInfo.h"
 #include "CvDriveInfo.h"
 #include "CvFileInfo.h"
+#include "CvFileVersionInfo.h"
 
 namespace corvane::CorvaneNVComponents {
 
@@ -33,7 +34,7 @@ const std::vector<TCvPalettePage>& Pages() {
              {"TCvSystemInfo", &TCvSystemInfo::StaticClass},
              {"TCvDriveInfo", &TCvDriveInfo::StaticClass},
              {"TCvFileInfo", &TCvFileInfo::StaticClass},
-             {"TCvFileVersionInfo", nullptr},
+             {"TCvFileVersionInfo", &TCvFileVersionInfo::StaticClass},
              {"TCvShellFileOperation", nullptr},
              {"TCvWatchDir", nullptr},
              {"TCvJoystick", nullptr},
