@@ -18,6 +18,10 @@
 #include "CvDriveInfo.h"
 #include "CvFileInfo.h"
 #include "CvFileVersionInfo.h"
+#include "CvExecuteApp.h"
+#include "CvExitWindows.h"
+#include "CvSharedMem.h"
+#include "CvStringlistComponent.h"
 
 namespace corvane::CorvaneNVComponents {
 
@@ -47,7 +51,7 @@ const std::vector<TCvPalettePage>& Pages() {
              {"TCvAdvancedTrigger", &TCvAdvancedTrigger::StaticClass},
              {"TCvHotkey", nullptr},
              {"TCvSingleInstance", nullptr},
-             {"TCvStringListComponent", nullptr},
+             {"TCvStringListComponent", &TCvStringListComponent::StaticClass},
              {"TCvMouseClip", &TCvMouseClip::StaticClass},
              {"TCvMousePosition", &TCvMousePosition::StaticClass},
              {"TCvAudioVolume", nullptr},
@@ -56,10 +60,10 @@ const std::vector<TCvPalettePage>& Pages() {
              {"TCvMenuItem", nullptr},
              {"TCvAdvMenuItem", nullptr},
              {"TCvOwnerDrawMenuItem", nullptr},
-             {"TCvExitWindows", nullptr},
+             {"TCvExitWindows", &TCvExitWindows::StaticClass},
              {"TCvWavePlayer", nullptr},
-             {"TCvSharedMem", nullptr},
-             {"TCvExecuteApp", nullptr},
+             {"TCvSharedMem", &TCvSharedMem::StaticClass},
+             {"TCvExecuteApp", &TCvExecuteApp::StaticClass},
              {"TCvThreadedTimer", &TCvThreadedTimer::StaticClass},
              {"TCvFormExtender", &TCvFormExtender::StaticClass},
              {"TCvFormCaptionExtender", &TCvFormCaptionExtender::StaticClass},
