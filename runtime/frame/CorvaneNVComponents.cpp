@@ -22,6 +22,7 @@
 #include "CvExitWindows.h"
 #include "CvSharedMem.h"
 #include "CvStringlistComponent.h"
+#include "CvWatchDir.h"
 
 namespace corvane::CorvaneNVComponents {
 
@@ -40,7 +41,7 @@ const std::vector<TCvPalettePage>& Pages() {
              {"TCvFileInfo", &TCvFileInfo::StaticClass},
              {"TCvFileVersionInfo", &TCvFileVersionInfo::StaticClass},
              {"TCvShellFileOperation", nullptr},
-             {"TCvWatchDir", nullptr},
+             {"TCvWatchDir", &TCvWatchDir::StaticClass},
              {"TCvJoystick", nullptr},
              {"TCvMathParser", &TCvMathParser::StaticClass},
          }},
