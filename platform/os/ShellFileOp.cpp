@@ -24,9 +24,18 @@ namespace {
 
 thread_local TShellFailure tFailure;
 
-std::mutex gUiLock;
-TShellOperationUI gUi;
-TShellWriteFaultHook gFaultHook;
+// Made on first use: the forms layer may install its hooks while the
+// libraries are still being loaded.
+struct THooks {
+    std::mutex Lock;
+    TShellOperationUI Ui;
+    TShellWriteFaultHook Fault;
+};
+
+THooks& Hooks() {
+    static THooks* h = new THooks;
+    return *h;
+}
 
 std::vector<std::string> SplitList(const char* List) {
     std::vector<std::string> r;
@@ -558,15 +567,17 @@ std::string ShellCopyName(const std::string& Path) {
 TShellFailure ShellLastFailure() { return tFailure; }
 
 TShellOperationUI SetShellOperationUI(TShellOperationUI UI) {
-    std::lock_guard lock(gUiLock);
-    TShellOperationUI old = std::move(gUi);
-    gUi = std::move(UI);
+    THooks& h = Hooks();
+    std::lock_guard lock(h.Lock);
+    TShellOperationUI old = std::move(h.Ui);
+    h.Ui = std::move(UI);
     return old;
 }
 
 void SetShellWriteFaultHook(TShellWriteFaultHook Hook) {
-    std::lock_guard lock(gUiLock);
-    gFaultHook = std::move(Hook);
+    THooks& h = Hooks();
+    std::lock_guard lock(h.Lock);
+    h.Fault = std::move(Hook);
 }
 
 int SHFileOperation(SHFILEOPSTRUCT* FileOp) {
@@ -574,9 +585,10 @@ int SHFileOperation(SHFILEOPSTRUCT* FileOp) {
     TShellOperationUI ui;
     TShellWriteFaultHook fault;
     {
-        std::lock_guard lock(gUiLock);
-        ui = gUi;
-        fault = gFaultHook;
+        THooks& h = Hooks();
+        std::lock_guard lock(h.Lock);
+        ui = h.Ui;
+        fault = h.Fault;
     }
     TOperation op(*FileOp, std::move(ui), std::move(fault));
     return op.Run();

@@ -23,6 +23,7 @@
 #include "CvSharedMem.h"
 #include "CvStringlistComponent.h"
 #include "CvWatchDir.h"
+#include "CvShellFileOperation.h"
 
 namespace corvane::CorvaneNVComponents {
 
@@ -40,7 +41,7 @@ const std::vector<TCvPalettePage>& Pages() {
              {"TCvDriveInfo", &TCvDriveInfo::StaticClass},
              {"TCvFileInfo", &TCvFileInfo::StaticClass},
              {"TCvFileVersionInfo", &TCvFileVersionInfo::StaticClass},
-             {"TCvShellFileOperation", nullptr},
+             {"TCvShellFileOperation", &TCvShellFileOperation::StaticClass},
              {"TCvWatchDir", &TCvWatchDir::StaticClass},
              {"TCvJoystick", nullptr},
              {"TCvMathParser", &TCvMathParser::StaticClass},

@@ -76,6 +76,18 @@ int TemporaryFiles(const std::string& Dir) {
     return n;
 }
 
+// A small tmpfs mounted for one test, unmounted however the test ends.
+struct TSmallVolume {
+    explicit TSmallVolume(const std::string& At, const char* Size) : Path(At) {
+        Mounted = mount("tmpfs", At.c_str(), "tmpfs", 0, Size) == 0;
+    }
+    ~TSmallVolume() {
+        if (Mounted) umount2(Path.c_str(), MNT_DETACH);
+    }
+    std::string Path;
+    bool Mounted = false;
+};
+
 }  // namespace
 
 TEST(ShellFileOp, CopiesFilesAndFoldersWithWildcards) {
@@ -207,7 +219,8 @@ TEST(ShellFileOp, AFailurePartWayLeavesEveryFileWholeOrUntouched) {
 TEST(ShellFileOp, AFullTmpfs) {
     TTempDir dir("shell");
     const std::string small = dir.Make("small");
-    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "no tmpfs can be mounted here";
+    TSmallVolume volume(small, "size=64k");
+    if (!volume.Mounted) GTEST_SKIP() << "no tmpfs can be mounted here";
     dir.Write("big.bin", std::string(200000, 'b'));
     dir.Write("tiny.txt", "t");
     const int rc = Op(FO_COPY, List({dir / "tiny.txt", dir / "big.bin"}), List({small}),
@@ -216,7 +229,6 @@ TEST(ShellFileOp, AFullTmpfs) {
     EXPECT_EQ(ReadAll(small + "/tiny.txt"), "t");
     EXPECT_FALSE(fs::exists(small + "/big.bin"));
     EXPECT_EQ(TemporaryFiles(small), 0);
-    umount(small.c_str());
 }
 
 TEST(ShellFileOp, DeleteAsksAndReadOnlyFoldersFail) {
@@ -308,7 +320,8 @@ TEST(ShellFileOp, AVolumesOwnTrash) {
     TTempDir dir("shell");
     const std::string data = dir.Make("data");
     const std::string volume = dir.Make("volume");
-    if (mount("tmpfs", volume.c_str(), "tmpfs", 0, "size=1m") != 0) GTEST_SKIP() << "no tmpfs can be mounted here";
+    TSmallVolume mounted(volume, "size=1m");
+    if (!mounted.Mounted) GTEST_SKIP() << "no tmpfs can be mounted here";
     setenv("XDG_DATA_HOME", data.c_str(), 1);
     std::string trashDir, top;
     dir.Write("volume/sub/v.txt", "v");
@@ -326,5 +339,4 @@ TEST(ShellFileOp, AVolumesOwnTrash) {
     ASSERT_TRUE(TrashDirFor(volume + "/w.txt", trashDir, top));
     EXPECT_EQ(trashDir, volume + "/.Trash/" + std::to_string(getuid()));
     unsetenv("XDG_DATA_HOME");
-    umount(volume.c_str());
 }
