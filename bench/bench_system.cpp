@@ -178,23 +178,26 @@ void Shell(const fs::path& From, const fs::path& To) {
     if (vcl::SHFileOperation(&op) != 0) std::abort();
 }
 
-template <void (*Copy)(const fs::path&, const fs::path&)>
-void BM_Copy(benchmark::State& State, const fs::path& (*Source)()) {
-    const fs::path& src = Source();
+void RunCopies(benchmark::State& State, void (*Copy)(const fs::path&, const fs::path&), const fs::path& Source) {
     const fs::path dst = Root() / "copy";
     for (auto _ : State) {
         State.PauseTiming();
         fs::remove_all(dst);
         sync();
         State.ResumeTiming();
-        Copy(src, dst);
+        Copy(Source, dst);
     }
     fs::remove_all(dst);
 }
-BENCHMARK_CAPTURE(BM_Copy<Shell>, ShellSmallFiles, &SmallTree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK_CAPTURE(BM_Copy<Cp>, CpSmallFiles, &SmallTree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK_CAPTURE(BM_Copy<Shell>, ShellOneGigabyte, &HugeFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK_CAPTURE(BM_Copy<Cp>, CpOneGigabyte, &HugeFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_ShellSmallFiles(benchmark::State& State) { RunCopies(State, Shell, SmallTree()); }
+void BM_CpSmallFiles(benchmark::State& State) { RunCopies(State, Cp, SmallTree()); }
+void BM_ShellOneGigabyte(benchmark::State& State) { RunCopies(State, Shell, HugeFile()); }
+void BM_CpOneGigabyte(benchmark::State& State) { RunCopies(State, Cp, HugeFile()); }
+BENCHMARK(BM_ShellSmallFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_CpSmallFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ShellOneGigabyte)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_CpOneGigabyte)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // ---------------------------------------------------------------------------
 // Watch latency: from the write of a file to OnChange on the main thread.

@@ -116,6 +116,11 @@ public:
         : Op(AOp), Flags(AOp.fFlags), Ui(std::move(AUi)), Fault(std::move(AFault)) {}
 
     int Run();
+    // Closes the progress when a report opened it and no last one followed
+    // (an operation that failed or was refused on the way).
+    void Finish() {
+        if (ProgressOpen) Report("", true);
+    }
 
 private:
     struct TPair {
@@ -129,7 +134,7 @@ private:
         tFailure.Path = Path;
         tFailure.Message = "Cannot " + std::string(Verb(Op.wFunc)) + " '" + BaseName(Path) + "': " + Why;
         const bool quiet = (Flags & FOF_NOERRORUI) || ((Flags & FOF_SILENT) && (Flags & FOF_NOCONFIRMATION));
-        if (!quiet && Ui.Error) Ui.Error("Error " + std::string(Verb(Op.wFunc)) + "ing File", tFailure.Message, Op.hwnd);
+        if (!quiet && Ui.Error) Ui.Error(ErrorCaption(), tFailure.Message, Op.hwnd);
         return Code;
     }
     int Errno(int Err, const std::string& Path) {
@@ -170,8 +175,17 @@ private:
         p.Finished = Finished;
         p.Owner = Op.hwnd;
         const bool go = Ui.Progress(p);
+        ProgressOpen = !Finished && go;
         if (!go) UserCancelled = true;
         return go;
+    }
+    std::string ErrorCaption() const {
+        switch (Op.wFunc) {
+            case FO_MOVE: return "Error Moving File or Folder";
+            case FO_COPY: return "Error Copying File or Folder";
+            case FO_DELETE: return "Error Deleting File or Folder";
+            default: return "Error Renaming File or Folder";
+        }
     }
     std::string Title() const {
         switch (Op.wFunc) {
@@ -201,6 +215,7 @@ private:
     bool ReplaceAll = false, MergeAll = false;
     bool UserCancelled = false;
     bool Renamed = false;
+    bool ProgressOpen = false;
     uint64_t DoneBytes = 0, TotalBytes = 0;
     uint32_t DoneItems = 0, TotalItems = 0;
 };
@@ -591,7 +606,9 @@ int SHFileOperation(SHFILEOPSTRUCT* FileOp) {
         fault = h.Fault;
     }
     TOperation op(*FileOp, std::move(ui), std::move(fault));
-    return op.Run();
+    const int rc = op.Run();
+    op.Finish();
+    return rc;
 }
 
 }  // namespace vcl

@@ -10,6 +10,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "FileApi.h"
 #include "Forms.h"
 #include "SysUtils.h"
@@ -29,7 +33,8 @@ VCL_PUBLISHED(TCvFileCRC, vcl::TComponent) {
 // ---------------------------------------------------------------------------
 // The checksums.  Both run table-driven over several bytes per step
 // ("slicing"): CRC-32 sixteen bytes, CRC-16 eight, with one table per byte
-// position, each derived from the byte-wise table of the polynomial.
+// position, each derived from the byte-wise table of the polynomial.  Where
+// the processor multiplies without carries, CRC-32 folds 64 bytes a step.
 
 namespace {
 
@@ -81,8 +86,85 @@ constexpr size_t BlockSize = 32768;
 
 }  // namespace
 
+#if defined(__x86_64__)
+namespace {
+
+// CRC-32 by carry-less multiplication: four 128-bit lanes folded over 64
+// bytes per step, then folded to one lane, to 64 bits, and reduced to 32 by
+// Barrett's method.  The constants are powers of x modulo the reflected
+// polynomial: x^(4*128+32), x^(4*128-32) (k1, k2), x^(128+32), x^(128-32)
+// (k3, k4), x^64 (k5), and the polynomial with its Barrett quotient.  Takes
+// Size >= 64, a multiple of 16.
+#define CV_CLMUL __attribute__((target("pclmul,sse4.1")))
+CV_CLMUL inline __m128i Load128(const uint8_t* A) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(A)); }
+// X folded over 128 bits onto Next with the constant pair K.
+CV_CLMUL inline __m128i Fold128(__m128i X, __m128i Next, __m128i K) {
+    const __m128i lo = _mm_clmulepi64_si128(X, K, 0x00);
+    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(X, K, 0x11), Next), lo);
+}
+
+CV_CLMUL uint32_t Crc32Folded(uint32_t Crc, const uint8_t* P, size_t Size) {
+    alignas(16) static const uint64_t k1k2[] = {0x0154442bd4, 0x01c6e41596};
+    alignas(16) static const uint64_t k3k4[] = {0x01751997d0, 0x00ccaa009e};
+    alignas(16) static const uint64_t k5k0[] = {0x0163cd6124, 0x0000000000};
+    alignas(16) static const uint64_t poly[] = {0x01db710641, 0x01f7011641};
+    __m128i x1 = Load128(P), x2 = Load128(P + 16), x3 = Load128(P + 32), x4 = Load128(P + 48);
+    x1 = _mm_xor_si128(x1, _mm_cvtsi32_si128(static_cast<int>(Crc)));
+    __m128i k = _mm_load_si128(reinterpret_cast<const __m128i*>(k1k2));
+    P += 64;
+    Size -= 64;
+    while (Size >= 64) {
+        x1 = Fold128(x1, Load128(P), k);
+        x2 = Fold128(x2, Load128(P + 16), k);
+        x3 = Fold128(x3, Load128(P + 32), k);
+        x4 = Fold128(x4, Load128(P + 48), k);
+        P += 64;
+        Size -= 64;
+    }
+    k = _mm_load_si128(reinterpret_cast<const __m128i*>(k3k4));
+    x1 = Fold128(x1, x2, k);
+    x1 = Fold128(x1, x3, k);
+    x1 = Fold128(x1, x4, k);
+    while (Size >= 16) {
+        x1 = Fold128(x1, Load128(P), k);
+        P += 16;
+        Size -= 16;
+    }
+    // 128 bits to 64.
+    const __m128i mask32 = _mm_setr_epi32(~0, 0, ~0, 0);
+    x2 = _mm_clmulepi64_si128(x1, k, 0x10);
+    x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), x2);
+    k = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(k5k0));
+    x2 = _mm_srli_si128(x1, 4);
+    x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, mask32), k, 0x00), x2);
+    // Barrett reduction to 32 bits.
+    k = _mm_load_si128(reinterpret_cast<const __m128i*>(poly));
+    x2 = _mm_and_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, mask32), k, 0x10), mask32);
+    x2 = _mm_clmulepi64_si128(x2, k, 0x00);
+    x1 = _mm_xor_si128(x1, x2);
+    return static_cast<uint32_t>(_mm_extract_epi32(x1, 1));
+}
+
+#undef CV_CLMUL
+
+bool HasCarrylessMultiply() {
+    static const bool has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    return has;
+}
+
+}  // namespace
+#endif
+
 uint32_t Crc32Update(uint32_t Crc, const void* Data, size_t Size) {
     const auto& T = Crc32Tables().T;
+#if defined(__x86_64__)
+    if (Size >= 64 && HasCarrylessMultiply()) {
+        const size_t folded = Size & ~size_t{15};
+        Crc = Crc32Folded(Crc, static_cast<const uint8_t*>(Data), folded);
+        Data = static_cast<const uint8_t*>(Data) + folded;
+        Size -= folded;
+    }
+#endif
     const uint8_t* p = static_cast<const uint8_t*>(Data);
     while (Size >= 16) {
         const uint32_t a = Load32(p) ^ Crc, b = Load32(p + 4), c = Load32(p + 8), d = Load32(p + 12);

@@ -210,6 +210,8 @@ TEST(ShellFileOp, AFailurePartWayLeavesEveryFileWholeOrUntouched) {
     EXPECT_EQ(ShellLastFailure().Path, dir / "dst/2.bin");
     EXPECT_NE(ShellLastFailure().Message.find("2.bin"), std::string::npos);
     ASSERT_EQ(ui.Errors.size(), 1u);
+    ASSERT_FALSE(ui.Progress.empty());
+    EXPECT_TRUE(ui.Progress.back().Finished);  // the progress window goes with the failure
     EXPECT_EQ(ReadAll(dir / "dst/1.bin"), std::string(3000, '1'));  // completed
     EXPECT_EQ(ReadAll(dir / "dst/2.bin"), "old two");                // untouched
     EXPECT_FALSE(fs::exists(dir / "dst/3.bin"));                     // not begun

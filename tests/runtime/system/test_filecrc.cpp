@@ -65,11 +65,11 @@ TEST(FileCRC, CheckValuesAndEmptyFiles) {
 }
 
 TEST(FileCRC, SlicedTablesMatchTheDefinitionAcrossBlocks) {
-    // Lengths around the 8- and 16-byte steps and the 32 KB blocks.
+    // Lengths around the 8-, 16- and 64-byte steps and the 32 KB blocks.
     std::mt19937 rng(7);
     TTempDir dir("crc");
     TCvFileCRC crc(nullptr);
-    for (size_t len : {1u, 7u, 8u, 15u, 16u, 17u, 31u, 32767u, 32768u, 32769u, 100000u}) {
+    for (size_t len : {1u, 7u, 8u, 15u, 16u, 17u, 31u, 63u, 64u, 65u, 79u, 80u, 127u, 128u, 129u, 32767u, 32768u, 32769u, 100000u}) {
         std::string data(len, '\0');
         for (char& c : data) c = static_cast<char>(rng());
         const std::string f = dir.Write("f" + std::to_string(len), data);
