@@ -161,7 +161,9 @@ TEST(ShellFileOp, CollisionsAskRenameOrReplace) {
     EXPECT_EQ(ReadAll(dir / "src/a (copy).txt"), "new A");
     EXPECT_EQ(Op(FO_COPY, List({dir / "src/a.txt"}), List({dir / "src"}), FOF_NOCONFIRMATION), DE_SAMEFILE);
     // Without any user interface every question is answered No: skipped.
+    const TShellOperationUI forms = SetShellOperationUI({});
     EXPECT_EQ(Op(FO_COPY, List({dir / "src/a.txt"}), List({dir / "dst"}), 0), 0);
+    SetShellOperationUI(forms);
     EXPECT_EQ(ReadAll(dir / "dst/a.txt"), "old A");
     EXPECT_EQ(Op(FO_COPY, List({dir / "src/a.txt"}), List({dir / "dst"}), FOF_NOCONFIRMATION), 0);
     EXPECT_EQ(ReadAll(dir / "dst/a.txt"), "new A");
