@@ -320,7 +320,8 @@ int TOperation::Run() {
 
     if (Op.wFunc == FO_DELETE) {
         Deletes = sources;
-        for (const std::string& s : Deletes) Measure(s, TotalBytes, TotalItems);
+        if (!(Flags & FOF_SILENT))
+            for (const std::string& s : Deletes) Measure(s, TotalBytes, TotalItems);
         const bool trash = Flags & FOF_ALLOWUNDO;
         const std::string what = Deletes.size() == 1 ? "'" + BaseName(Deletes[0]) + "'"
                                                      : "these " + std::to_string(Deletes.size()) + " items";
@@ -344,7 +345,8 @@ int TOperation::Run() {
     for (const TPair& p : Pairs) {
         if (IsDir(p.Source) && Inside(p.Target, p.Source) && p.Target != p.Source)
             return Failure(DE_DESTSUBTREE, p.Source, "The destination folder is inside the source folder");
-        Measure(p.Source, TotalBytes, TotalItems);
+        // The totals are for the progress only.
+        if (!(Flags & FOF_SILENT)) Measure(p.Source, TotalBytes, TotalItems);
     }
     if (!Report("")) return Cancelled();
     for (const TPair& p : Pairs) {
@@ -426,11 +428,13 @@ int TOperation::Transfer(const std::string& Source, const std::string& TargetIn,
     if (Move) {
         const unsigned noReplace = replace ? 0 : RENAME_NOREPLACE;
         if (renameat2(AT_FDCWD, Source.c_str(), AT_FDCWD, target.c_str(), noReplace) == 0) {
-            uint64_t bytes = 0;
-            uint32_t items = 0;
-            Measure(target, bytes, items);
-            DoneBytes += bytes;
-            DoneItems += items;
+            if (!(Flags & FOF_SILENT)) {
+                uint64_t bytes = 0;
+                uint32_t items = 0;
+                Measure(target, bytes, items);
+                DoneBytes += bytes;
+                DoneItems += items;
+            }
             return 0;
         }
         if (errno != EXDEV) return Errno(errno, Source);
@@ -506,6 +510,30 @@ int TOperation::TransferFile(const std::string& Source, const struct stat& St, c
     } else if (S_ISREG(St.st_mode)) {
         const int in = ::open(Source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (in < 0) return Errno(errno, Source);
+        // A new target is written as a file without a name, which gets its
+        // name only when complete: nothing half-written is ever visible, not
+        // even after a crash, and a name that appeared meanwhile is kept.
+        if (!Replace) {
+            const int anon = ::open(DirName(Target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+            if (anon >= 0) {
+                err = CopyData(in, anon, Target);
+                if (!err && fchmod(anon, St.st_mode & 07777) != 0) err = errno;
+                const timespec times[2] = {St.st_atim, St.st_mtim};
+                if (!err) futimens(anon, times);
+                if (!err) {
+                    const std::string self = "/proc/self/fd/" + std::to_string(anon);
+                    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, Target.c_str(), AT_SYMLINK_FOLLOW) != 0) err = errno;
+                }
+                ::close(anon);
+                ::close(in);
+                if (err == ECANCELED) return Cancelled();
+                if (err) return Errno(err, err == ENOSPC || err == EDQUOT || err == EIO || err == EEXIST ? Target : Source);
+                ++DoneItems;
+                if (Move && unlink(Source.c_str()) != 0) return Errno(errno, Source);
+                return 0;
+            }
+            // File systems without unnamed files: a temporary name.
+        }
         const int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (out < 0) {
             err = errno;
