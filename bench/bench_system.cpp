@@ -212,7 +212,7 @@ void BM_WatchLatency(benchmark::State& State) {
     watch.SetOnChange([&](vcl::TObject*) { ++seen; });
     watch.Start();
     while (!watch.Watcher()->Watching()) usleep(1000);
-    int n = 0;
+    static int n = 0;  // names never repeat across repetitions: a new name is a change
     for (auto _ : State) {
         const int before = seen;
         std::ofstream(dir / ("f" + std::to_string(n++))) << "x";
