@@ -6,6 +6,7 @@
 #include "CorvaneVComponents.h"
 #include "CvCGIConnect.h"
 #include "CvDialogs.h"
+#include "CvExecuteApp.h"
 #include "DesignEditors.h"
 
 namespace corvane::CorvaneReg {
@@ -18,6 +19,8 @@ void Register() {
     // The inspector row of every dialog component runs its dialog.
     vcl::RegisterPropertyEditor<TCvDialogShowProperty>(vcl::TPropertyType::Boolean(),
                                                        &TCvDialogComponent::StaticClass(), "DesignShow");
+    vcl::RegisterPropertyEditor<TCvAppShowProperty>(vcl::TPropertyType::Boolean(), &TCvExecuteApp::StaticClass(),
+                                                    "DesignShow");
     vcl::RegisterPropertyEditor<TCGIFilenameProperty>(vcl::TPropertyType::Of<std::string>(),
                                                       &TCvCGIConnect::StaticClass(), "BackgroundImage");
 }

@@ -19,5 +19,8 @@ std::vector<TPicture> StandardFormPictures(const std::filesystem::path& Dir);
 std::vector<TPicture> Vis1Pictures(const std::filesystem::path& Dir);
 std::vector<TPicture> Vis2Pictures(const std::filesystem::path& Dir);
 std::vector<TPicture> NoVis2Pictures(const std::filesystem::path& Dir);
+// The system service components (GallerySystem.cpp).
+std::vector<TPicture> SystemNoVis1Pictures(const std::filesystem::path& Dir);
+std::vector<TPicture> SystemNoVis2Pictures(const std::filesystem::path& Dir);
 
 }  // namespace gallery

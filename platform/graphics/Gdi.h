@@ -185,6 +185,7 @@ constexpr int PLANES = 14;
 constexpr int NUMCOLORS = 24;
 constexpr int LOGPIXELSX = 88;
 constexpr int LOGPIXELSY = 90;
+constexpr int SIZEPALETTE = 104;  // entries of the system palette: 0, no device has one
 
 // Fonts.
 constexpr int FW_DONTCARE = 0;

@@ -643,6 +643,7 @@ int GetDeviceCaps(HDC DC, int Index) {
         case NUMCOLORS: return dc->Mono() ? 2 : -1;
         case LOGPIXELSX:
         case LOGPIXELSY: return 96;
+        case SIZEPALETTE: return 0;  // true-colour surfaces have no palette
         default: return 0;
     }
 }

@@ -10,36 +10,17 @@
 #include <cstdint>
 
 #include "GdiTypes.h"
+#include "WinBase.h"
 
 namespace vcl {
 
 // ---------------------------------------------------------------------------
-// Basic types
+// Basic types: the kernel's (WinBase.h) and the window manager's handles.
 
-using BYTE = uint8_t;
-using WORD = uint16_t;
-using DWORD = uint32_t;
-using SHORT = int16_t;
-using LONG = int32_t;
-using UINT = uint32_t;
-using INT_PTR = intptr_t;
-using UINT_PTR = uintptr_t;
-using LONG_PTR = intptr_t;
-using ULONG_PTR = uintptr_t;
-using DWORD_PTR = uintptr_t;
 using WPARAM = uintptr_t;
 using LPARAM = intptr_t;
 using LRESULT = intptr_t;
 using ATOM = uint16_t;
-using BOOL = int32_t;
-using HANDLE = void*;
-
-#ifndef TRUE
-constexpr BOOL TRUE = 1;
-#endif
-#ifndef FALSE
-constexpr BOOL FALSE = 0;
-#endif
 
 // Window handles are opaque: a number that is never handed out twice.
 struct HWND__;

@@ -22,6 +22,7 @@
 
 #include "FileIdentity.h"
 #include "Lists.h"
+#include "SysInfo.h"
 #include "SysUtils.h"
 
 namespace vcl {
@@ -613,7 +614,7 @@ constexpr LONG kRetry = -1;  // the file changed while it was looked at
 // One root key's store: the file, its lock and the copy in memory.
 class TStore {
 public:
-    explicit TStore(const char* Name) : FName(Name) {}
+    explicit TStore(const char* Name) : FName(Name), FSystemView(std::strcmp(Name, "HKEY_LOCAL_MACHINE") == 0) {}
 
     template <class F>
     LONG Read(F&& Fn) {
@@ -621,6 +622,7 @@ public:
         SelectFolder();
         const LONG rc = Fresh(false);
         if (rc != ERROR_SUCCESS) return rc;
+        if (FSystemView) return Fn(static_cast<const TRegNode&>(SystemView()));
         return Fn(static_cast<const TRegNode&>(*FTree));
     }
 
@@ -647,12 +649,16 @@ public:
         Stage("locked");
         LONG rc = Fresh(true);
         if (rc != ERROR_SUCCESS) return rc;
+        // A handle may name a key that only the system's facts make: give
+        // the store those keys (without their values) for the change.
+        const bool grafted = FSystemView && AddKeys(*FTree, SystemRegistryValues(), false);
         bool changed = false;
         rc = Fn(*FTree, changed);
         if (rc != ERROR_SUCCESS || !changed) {
-            if (changed) FValid = false;
+            if (changed || grafted) FValid = false;
             return rc;
         }
+        ++FChanges;
         const uint64_t generation = FGen + 1;
         rc = Replace(Serialize(*FTree, generation, FName));
         if (rc != ERROR_SUCCESS) {
@@ -677,6 +683,57 @@ public:
     }
 
 private:
+    // The local machine's store seen with the system's facts
+    // (SystemRegistryValues) beneath it: a copy of the store with the facts
+    // added where the store has no value of that name, so that what an
+    // administrator stored wins and the facts are never written to the file.
+    const TRegNode& SystemView() {
+        if (FView && FViewOf == FTree.get() && FViewGen == FGen && FViewChanges == FChanges) return *FView;
+        FView = CopyNode(*FTree);
+        AddKeys(*FView, SystemRegistryValues(), true);
+        FViewOf = FTree.get();
+        FViewGen = FGen;
+        FViewChanges = FChanges;
+        return *FView;
+    }
+
+    // Adds the keys of the facts to Root (and with Values the values the
+    // keys do not have); true when it added anything.
+    static bool AddKeys(TRegNode& Root, const std::vector<TSystemRegistryValue>& Facts, bool Values) {
+        bool added = false;
+        for (const TSystemRegistryValue& fact : Facts) {
+            TRegNode* node = &Root;
+            size_t i = 0;
+            while (i <= fact.Key.size()) {
+                size_t j = fact.Key.find('\\', i);
+                if (j == std::string::npos) j = fact.Key.size();
+                const std::string name = fact.Key.substr(i, j - i);
+                std::unique_ptr<TRegNode>& child = node->Subkeys[FoldName(name)];
+                if (!child) {
+                    child = std::make_unique<TRegNode>();
+                    child->Name = name;
+                    added = true;
+                }
+                node = child.get();
+                i = j + 1;
+            }
+            if (!Values || fact.KeyOnly || node->FindValue(FoldName(fact.Name))) continue;
+            node->Values.push_back(TRegValue{fact.Name, FoldName(fact.Name), fact.Type, fact.Data});
+            added = true;
+        }
+        return added;
+    }
+
+    static std::unique_ptr<TRegNode> CopyNode(const TRegNode& N) {
+        auto c = std::make_unique<TRegNode>();
+        c->Name = N.Name;
+        c->Class = N.Class;
+        c->Modified = N.Modified;
+        c->Values = N.Values;
+        for (const auto& [fold, sub] : N.Subkeys) c->Subkeys.emplace(fold, CopyNode(*sub));
+        return c;
+    }
+
     std::string StorePath() const { return FDir + "/" + FName + ".reg"; }
     std::string LockPath() const { return FDir + "/" + FName + ".lock"; }
     std::string TempPrefix() const { return "." + std::string(FName) + ".reg.tmp-"; }
@@ -852,6 +909,12 @@ private:
     std::mutex FMutex;
     std::string FDir;
     std::unique_ptr<TRegNode> FTree;
+    const bool FSystemView;
+    uint64_t FChanges = 0;
+    std::unique_ptr<TRegNode> FView;
+    const TRegNode* FViewOf = nullptr;
+    uint64_t FViewGen = 0;
+    uint64_t FViewChanges = 0;
     uint64_t FGen = 0;
     TStoreId FId;
     bool FValid = false;

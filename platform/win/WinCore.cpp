@@ -166,8 +166,6 @@ uintptr_t InstanceIndex(WNDPROC P) {
     return v - sp.Base;
 }
 
-thread_local DWORD tLastError = 0;
-
 }  // namespace
 
 TState& S() {
@@ -181,7 +179,7 @@ IWindowBackend& Backend() {
     return st.Backend ? *st.Backend : headless;
 }
 
-void FailWith(DWORD Code) { tLastError = Code; }
+void FailWith(DWORD Code) { SetLastError(Code); }
 
 DWORD CurrentThreadId() {
     thread_local DWORD id = static_cast<DWORD>(syscall(SYS_gettid));
@@ -260,9 +258,6 @@ using namespace win;
 
 // ---------------------------------------------------------------------------
 // Errors, threads
-
-DWORD GetLastError() { return tLastError; }
-void SetLastError(DWORD Code) { tLastError = Code; }
 
 DWORD GetCurrentThreadId() { return CurrentThreadId(); }
 DWORD GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }

@@ -53,15 +53,8 @@ using WNDENUMPROC = std::function<BOOL(HWND, LPARAM)>;
 using TWndMethod = std::function<void(TMessage&)>;
 
 // ---------------------------------------------------------------------------
-// Error codes (GetLastError)
+// Error codes of the window manager (GetLastError, WinBase.h)
 
-// The codes the registry functions return as well are LONG, as there.
-constexpr LONG ERROR_SUCCESS = 0;
-constexpr LONG ERROR_FILE_NOT_FOUND = 2;
-constexpr LONG ERROR_ACCESS_DENIED = 5;
-constexpr LONG ERROR_INVALID_HANDLE = 6;
-constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
-constexpr LONG ERROR_INVALID_PARAMETER = 87;
 constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
 constexpr DWORD ERROR_INVALID_CURSOR_HANDLE = 1402;
 constexpr DWORD ERROR_INVALID_ICON_HANDLE = 1414;
@@ -76,8 +69,6 @@ constexpr DWORD ERROR_NO_TIMER_RESOURCES = 1142;
 constexpr DWORD ERROR_INVALID_THREAD_ID = 1444;
 constexpr DWORD ERROR_NOT_ENOUGH_QUOTA = 1816;
 
-DWORD GetLastError();
-void SetLastError(DWORD Code);
 
 // ---------------------------------------------------------------------------
 // Styles

@@ -13,6 +13,17 @@
 #include "CvSimpleTrigger.h"
 #include "CvTrigger.h"
 #include "CvThreadedTimer.h"
+#include "CvFileCRC.h"
+#include "CvSystemInfo.h"
+#include "CvDriveInfo.h"
+#include "CvFileInfo.h"
+#include "CvFileVersionInfo.h"
+#include "CvExecuteApp.h"
+#include "CvExitWindows.h"
+#include "CvSharedMem.h"
+#include "CvStringlistComponent.h"
+#include "CvWatchDir.h"
+#include "CvShellFileOperation.h"
 
 namespace corvane::CorvaneNVComponents {
 
@@ -26,12 +37,12 @@ const std::vector<TCvPalettePage>& Pages() {
              {"TCvFastTimer", &TCvFastTimer::StaticClass},
              {"TCvCGIConnect", &TCvCGIConnect::StaticClass},
              {"TCvDragDrop", nullptr},
-             {"TCvSystemInfo", nullptr},
-             {"TCvDriveInfo", nullptr},
-             {"TCvFileInfo", nullptr},
-             {"TCvFileVersionInfo", nullptr},
-             {"TCvShellFileOperation", nullptr},
-             {"TCvWatchDir", nullptr},
+             {"TCvSystemInfo", &TCvSystemInfo::StaticClass},
+             {"TCvDriveInfo", &TCvDriveInfo::StaticClass},
+             {"TCvFileInfo", &TCvFileInfo::StaticClass},
+             {"TCvFileVersionInfo", &TCvFileVersionInfo::StaticClass},
+             {"TCvShellFileOperation", &TCvShellFileOperation::StaticClass},
+             {"TCvWatchDir", &TCvWatchDir::StaticClass},
              {"TCvJoystick", nullptr},
              {"TCvMathParser", &TCvMathParser::StaticClass},
          }},
@@ -42,7 +53,7 @@ const std::vector<TCvPalettePage>& Pages() {
              {"TCvAdvancedTrigger", &TCvAdvancedTrigger::StaticClass},
              {"TCvHotkey", nullptr},
              {"TCvSingleInstance", nullptr},
-             {"TCvStringListComponent", nullptr},
+             {"TCvStringListComponent", &TCvStringListComponent::StaticClass},
              {"TCvMouseClip", &TCvMouseClip::StaticClass},
              {"TCvMousePosition", &TCvMousePosition::StaticClass},
              {"TCvAudioVolume", nullptr},
@@ -51,16 +62,16 @@ const std::vector<TCvPalettePage>& Pages() {
              {"TCvMenuItem", nullptr},
              {"TCvAdvMenuItem", nullptr},
              {"TCvOwnerDrawMenuItem", nullptr},
-             {"TCvExitWindows", nullptr},
+             {"TCvExitWindows", &TCvExitWindows::StaticClass},
              {"TCvWavePlayer", nullptr},
-             {"TCvSharedMem", nullptr},
-             {"TCvExecuteApp", nullptr},
+             {"TCvSharedMem", &TCvSharedMem::StaticClass},
+             {"TCvExecuteApp", &TCvExecuteApp::StaticClass},
              {"TCvThreadedTimer", &TCvThreadedTimer::StaticClass},
              {"TCvFormExtender", &TCvFormExtender::StaticClass},
              {"TCvFormCaptionExtender", &TCvFormCaptionExtender::StaticClass},
              {"TCvBackgroundFill", &TCvBackgroundFill::StaticClass},
              {"TCvPlacement", &TCvPlacement::StaticClass},
-             {"TCvFileCRC", nullptr},
+             {"TCvFileCRC", &TCvFileCRC::StaticClass},
          }},
     };
     return pages;

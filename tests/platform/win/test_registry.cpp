@@ -541,7 +541,9 @@ TEST_F(RegistryTest, TRegistryKeysAndPaths) {
     reg.CloseKey();
     EXPECT_EQ(reg.CurrentPath(), "");
     reg.SetRootKey(HKEY_LOCAL_MACHINE);
-    EXPECT_FALSE(reg.KeyExists("Software"));
+    // The local machine has a store of its own (its SOFTWARE key holds only
+    // the system's facts).
+    EXPECT_FALSE(reg.KeyExists("Software\\Corvane"));
     EXPECT_THROW(reg.CreateKey("\\Bad\\\\Path"), ERegistryException);
     try {
         reg.CreateKey("\\Bad\\\\Path");
@@ -1004,3 +1006,23 @@ TEST_F(RegistryTest, RootFolderFromTheEnvironment) {
 }
 
 }  // namespace
+
+TEST_F(RegistryTest, LocalMachineShowsTheSystemsFactsBelowStoredValues) {
+    TRegistry reg;
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(reg.OpenKeyReadOnly("\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion"));
+    EXPECT_EQ(reg.ReadString("ProgramFilesDir"), "/opt");
+    EXPECT_EQ(reg.ReadString("CommonFilesDir"), "/usr/share");
+    EXPECT_TRUE(reg.ValueExists("RegisteredOwner"));
+    reg.CloseKey();
+    // A stored value wins over the fact, and the facts never reach the file.
+    ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion", true));
+    reg.WriteString("RegisteredOrganization", "Example Ltd");
+    reg.WriteString("ProgramFilesDir", "/srv/programs");
+    EXPECT_EQ(reg.ReadString("RegisteredOrganization"), "Example Ltd");
+    EXPECT_EQ(reg.ReadString("ProgramFilesDir"), "/srv/programs");
+    reg.CloseKey();
+    const std::string stored = ReadFile(StoreFile("HKEY_LOCAL_MACHINE"));
+    EXPECT_NE(stored.find("Example Ltd"), std::string::npos);
+    EXPECT_EQ(stored.find("CommonFilesDir"), std::string::npos);
+}
