@@ -7,6 +7,7 @@
 #include "CvLed.h"
 #include "CvLinkLabel.h"
 #include "CvOfficeLabel.h"
+#include "CvRepeatedButton.h"
 #include "CvTextScroller.h"
 #include "DesignIntf.h"
 
@@ -48,9 +49,9 @@ const std::vector<TCvPalettePage>& Pages() {
              {"TCvOfficeButton", nullptr},
              {"TCvOfficeLabel", &TCvOfficeLabel::StaticClass},
              {"TCvPolyHotSpot", nullptr},
-             {"TCvRepeatedSpeedButton", nullptr},
-             {"TCvRepeatedButton", nullptr},
-             {"TCvRepeatedBitBtn", nullptr},
+             {"TCvRepeatedSpeedButton", &TCvRepeatedSpeedButton::StaticClass},
+             {"TCvRepeatedButton", &TCvRepeatedButton::StaticClass},
+             {"TCvRepeatedBitBtn", &TCvRepeatedBitBtn::StaticClass},
              {"TCvRichedit", nullptr},
              {"TCvRichLabel", nullptr},
              {"TCvRuler", nullptr},
