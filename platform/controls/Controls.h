@@ -28,7 +28,8 @@ class TCustomForm;
 
 VCL_ENUM(TAlign, alNone, alTop, alBottom, alLeft, alRight, alClient)
 VCL_ENUM(TAlignment, taLeftJustify, taRightJustify, taCenter)
-VCL_ENUM(TLeftRight, lrLeft, lrRight)
+// A side: taLeftJustify or taRightJustify (streamed by those names).
+using TLeftRight = TAlignment;
 VCL_ENUM(TTextLayout, tlTop, tlCenter, tlBottom)
 
 VCL_ENUM(TControlStyleFlag, csAcceptsControls, csCaptureMouse, csDesignInteractive, csClickEvents,

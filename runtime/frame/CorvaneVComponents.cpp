@@ -2,10 +2,14 @@
 
 #include "CvBitmapLCD.h"
 #include "CvBitmapLCD2.h"
+#include "CvButton95.h"
+#include "CvBwccControls.h"
 #include "CvCalendar.h"
+#include "CvCheckRadio95.h"
 #include "CvLcd.h"
 #include "CvLed.h"
 #include "CvLinkLabel.h"
+#include "CvOfficeButton.h"
 #include "CvOfficeLabel.h"
 #include "CvRepeatedButton.h"
 #include "CvTextScroller.h"
@@ -21,14 +25,14 @@ const std::vector<TCvPalettePage>& Pages() {
              {"TCvAnimation95", nullptr},
              {"TCvBitmapLCD", &TCvBitmapLCD::StaticClass},
              {"TCvBitmapLCD2", &TCvBitmapLCD2::StaticClass},
-             {"TCvButton95", nullptr},
+             {"TCvButton95", &TCvButton95::StaticClass},
              {"TCvButtonEdit", nullptr},
-             {"TCvBwccCheckbox", nullptr},
-             {"TCvBwccRadioButton", nullptr},
+             {"TCvBwccCheckbox", &TCvBwccCheckbox::StaticClass},
+             {"TCvBwccRadioButton", &TCvBwccRadioButton::StaticClass},
              {"TCvCalendar", &TCvCalendar::StaticClass},
              {"TCvCheckListBox", nullptr},
-             {"TCvCheckBox95", nullptr},
-             {"TCvRadioButton95", nullptr},
+             {"TCvCheckBox95", &TCvCheckBox95::StaticClass},
+             {"TCvRadioButton95", &TCvRadioButton95::StaticClass},
              {"TCvColorButton", nullptr},
              {"TCvColorComboBox", nullptr},
              {"TCvDateEdit", nullptr},
@@ -46,7 +50,7 @@ const std::vector<TCvPalettePage>& Pages() {
              {"TCvIconListBox", nullptr},
              {"TCvLCD", &TCvLCD::StaticClass},
              {"TCvMultiLineLCD", &TCvMultiLineLCD::StaticClass},
-             {"TCvOfficeButton", nullptr},
+             {"TCvOfficeButton", &TCvOfficeButton::StaticClass},
              {"TCvOfficeLabel", &TCvOfficeLabel::StaticClass},
              {"TCvPolyHotSpot", nullptr},
              {"TCvRepeatedSpeedButton", &TCvRepeatedSpeedButton::StaticClass},
