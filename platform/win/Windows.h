@@ -39,6 +39,7 @@
 #include "GdiTypes.h"
 #include "Messages.h"
 #include "SysColors.h"
+#include "WinCtrls.h"
 
 namespace vcl {
 
@@ -130,64 +131,6 @@ constexpr DWORD WS_EX_LAYERED = 0x00080000;
 constexpr DWORD WS_EX_NOACTIVATE = 0x08000000;
 constexpr DWORD WS_EX_OVERLAPPEDWINDOW = WS_EX_WINDOWEDGE | WS_EX_CLIENTEDGE;
 constexpr DWORD WS_EX_PALETTEWINDOW = WS_EX_WINDOWEDGE | WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
-
-// Button control styles, messages and notifications.
-constexpr DWORD BS_PUSHBUTTON = 0x0000;
-constexpr DWORD BS_DEFPUSHBUTTON = 0x0001;
-constexpr DWORD BS_CHECKBOX = 0x0002;
-constexpr DWORD BS_AUTOCHECKBOX = 0x0003;
-constexpr DWORD BS_RADIOBUTTON = 0x0004;
-constexpr DWORD BS_3STATE = 0x0005;
-constexpr DWORD BS_AUTO3STATE = 0x0006;
-constexpr DWORD BS_GROUPBOX = 0x0007;
-constexpr DWORD BS_AUTORADIOBUTTON = 0x0009;
-constexpr DWORD BS_OWNERDRAW = 0x000B;
-constexpr DWORD BS_TYPEMASK = 0x000F;
-constexpr DWORD BS_LEFTTEXT = 0x0020;
-constexpr DWORD BS_RIGHTBUTTON = BS_LEFTTEXT;
-constexpr DWORD BS_ICON = 0x0040;
-constexpr DWORD BS_BITMAP = 0x0080;
-constexpr DWORD BS_LEFT = 0x0100;
-constexpr DWORD BS_RIGHT = 0x0200;
-constexpr DWORD BS_CENTER = 0x0300;
-constexpr DWORD BS_TOP = 0x0400;
-constexpr DWORD BS_BOTTOM = 0x0800;
-constexpr DWORD BS_VCENTER = 0x0C00;
-constexpr DWORD BS_PUSHLIKE = 0x1000;
-constexpr DWORD BS_MULTILINE = 0x2000;
-constexpr DWORD BS_NOTIFY = 0x4000;
-constexpr DWORD BS_FLAT = 0x8000;
-constexpr UINT BM_GETCHECK = 0x00F0;
-constexpr UINT BM_SETCHECK = 0x00F1;
-constexpr UINT BM_GETSTATE = 0x00F2;
-constexpr UINT BM_SETSTATE = 0x00F3;
-constexpr UINT BM_SETSTYLE = 0x00F4;
-constexpr UINT BM_CLICK = 0x00F5;
-constexpr UINT BM_GETIMAGE = 0x00F6;
-constexpr UINT BM_SETIMAGE = 0x00F7;
-constexpr WPARAM BST_UNCHECKED = 0x0000;
-constexpr WPARAM BST_CHECKED = 0x0001;
-constexpr WPARAM BST_INDETERMINATE = 0x0002;
-constexpr WPARAM BST_PUSHED = 0x0004;
-constexpr WPARAM BST_FOCUS = 0x0008;
-constexpr WPARAM IMAGE_BITMAP = 0;
-constexpr WPARAM IMAGE_ICON = 1;
-
-// Owner drawing (WM_DRAWITEM and the CN_DRAWITEM a control gets back).
-constexpr UINT ODT_MENU = 1;
-constexpr UINT ODT_LISTBOX = 2;
-constexpr UINT ODT_COMBOBOX = 3;
-constexpr UINT ODT_BUTTON = 4;
-constexpr UINT ODA_DRAWENTIRE = 0x0001;
-constexpr UINT ODA_SELECT = 0x0002;
-constexpr UINT ODA_FOCUS = 0x0004;
-constexpr UINT ODS_SELECTED = 0x0001;
-constexpr UINT ODS_GRAYED = 0x0002;
-constexpr UINT ODS_DISABLED = 0x0004;
-constexpr UINT ODS_CHECKED = 0x0008;
-constexpr UINT ODS_FOCUS = 0x0010;
-constexpr UINT ODS_DEFAULT = 0x0020;
-constexpr UINT ODS_COMBOBOXEDIT = 0x1000;
 
 // Class styles.
 constexpr UINT CS_VREDRAW = 0x0001;
@@ -774,19 +717,6 @@ struct PAINTSTRUCT {
     BOOL fRestore = FALSE;
     BOOL fIncUpdate = FALSE;
     BYTE rgbReserved[32] = {};
-};
-
-// What a control owner-draws: WM_DRAWITEM's LParam points to it.
-struct DRAWITEMSTRUCT {
-    UINT CtlType = 0;     // ODT_*
-    UINT CtlID = 0;
-    UINT itemID = 0;
-    UINT itemAction = 0;  // ODA_*
-    UINT itemState = 0;   // ODS_*
-    HWND hwndItem = nullptr;
-    HDC hDC = nullptr;
-    TRect rcItem;
-    uintptr_t itemData = 0;
 };
 
 constexpr UINT RDW_INVALIDATE = 0x0001;
