@@ -341,4 +341,28 @@ public:
     explicit TEdit(TComponent* AOwner) : TCustomEdit(AOwner) {}
 };
 
+// ---------------------------------------------------------------------------
+// Group box
+
+// A frame with a caption at its top left that groups the controls inside
+// it: an etched line (a single dark one without Ctl3D), the caption over
+// it at x = 8.  Aligned children stay inside the frame.  Alt with the
+// caption's accelerator focuses the first child that takes the focus.
+class TCustomGroupBox : public TCustomControl {
+    VCL_DECLARE_CLASS(TCustomGroupBox)
+public:
+    explicit TCustomGroupBox(TComponent* AOwner);
+    void WndProc(TMessage& Message) override;
+
+protected:
+    void Paint() override;
+    void AlignControls(TControl* AControl, TRect& Rect) override;
+};
+
+class TGroupBox : public TCustomGroupBox {
+    VCL_DECLARE_CLASS(TGroupBox)
+public:
+    explicit TGroupBox(TComponent* AOwner) : TCustomGroupBox(AOwner) {}
+};
+
 }  // namespace vcl
