@@ -100,6 +100,10 @@ using TKeyEvent = std::function<void(TObject* Sender, uint16_t& Key, TShiftState
 // The typed character as a code point; setting it to 0 swallows it.
 using TKeyPressEvent = std::function<void(TObject* Sender, char32_t& Key)>;
 
+// True: the controls are of the 3-D generation (sunken edit frames, flat
+// buttons inside edits); the platform always is.
+inline bool NewStyleControls() { return true; }
+
 // The shift state of the MK_* flags of a mouse message, with the Alt key
 // from the keyboard state.
 TShiftState MouseShiftState(WPARAM Keys);

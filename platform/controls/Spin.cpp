@@ -312,9 +312,8 @@ void TSpinEdit::WndProc(TMessage& Message) {
             TCustomEdit::WndProc(Message);
             // A window that cannot take the height asked for must not ask
             // again from the size message that answers.
-            if (FSizing) return;
             const int32_t minHeight = EditMinHeight(Font());
-            if (Height() < minHeight) {
+            if (Height() < minHeight && !FSizing) {
                 FSizing = true;
                 try {
                     SetHeight(minHeight);

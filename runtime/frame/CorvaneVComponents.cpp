@@ -3,6 +3,7 @@
 #include "CvBitmapLCD.h"
 #include "CvBitmapLCD2.h"
 #include "CvButton95.h"
+#include "CvButtonEdit.h"
 #include "CvBwccControls.h"
 #include "CvCalendar.h"
 #include "CvCheckRadio95.h"
@@ -26,7 +27,7 @@ const std::vector<TCvPalettePage>& Pages() {
              {"TCvBitmapLCD", &TCvBitmapLCD::StaticClass},
              {"TCvBitmapLCD2", &TCvBitmapLCD2::StaticClass},
              {"TCvButton95", &TCvButton95::StaticClass},
-             {"TCvButtonEdit", nullptr},
+             {"TCvButtonEdit", &TCvButtonEdit::StaticClass},
              {"TCvBwccCheckbox", &TCvBwccCheckbox::StaticClass},
              {"TCvBwccRadioButton", &TCvBwccRadioButton::StaticClass},
              {"TCvCalendar", &TCvCalendar::StaticClass},
