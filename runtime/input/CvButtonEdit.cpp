@@ -36,27 +36,25 @@ VCL_PUBLISHED(TCvButtonEdit, TCvCustomButtonEdit) {
 // ---------------------------------------------------------------------------
 // TCvButtonEditCore
 
-TCvButtonEditCore::TCvButtonEditCore(TCustomEdit* Edit, int32_t InitialWidth, std::function<void()> Clicked)
-    : FEdit(Edit) {
-    FButton = new TCvRepeatedBitBtn(Edit);
-    FButton->SetBounds(0, 0, InitialWidth, 17);
-    FButton->SetVisible(true);
-    FButton->SetParent(Edit);
+TCvRepeatedBitBtn* NewEditButton(TCustomEdit* Edit, int32_t InitialWidth, std::function<void()> Clicked) {
+    auto* b = new TCvRepeatedBitBtn(Edit);
+    b->SetBounds(0, 0, InitialWidth, 17);
+    b->SetVisible(true);
+    b->SetParent(Edit);
     // The button never takes the focus from the edit by the keyboard.
-    FButton->SetTabStop(false);
-    FButton->SetOnClick([Clicked](TObject*) { Clicked(); });
+    b->SetTabStop(false);
+    b->SetOnClick([Clicked](TObject*) { Clicked(); });
+    return b;
 }
+
+TCvButtonEditCore::TCvButtonEditCore(TCustomEdit* Edit, TControl* Button) : FEdit(Edit), FButton(Button) {}
 
 void TCvButtonEditCore::FreeButton() {
     delete FButton;
     FButton = nullptr;
 }
 
-TBitmap* TCvButtonEditCore::Glyph() const { return FButton->Glyph(); }
-void TCvButtonEditCore::SetGlyph(const TBitmap* Value) { FButton->SetGlyph(Value); }
-int32_t TCvButtonEditCore::ButtonWidth() const { return FButton->Width(); }
-bool TCvButtonEditCore::Repeated() const { return FButton->Repeated(); }
-void TCvButtonEditCore::SetRepeated(bool Value) { FButton->SetRepeated(Value); }
+int32_t TCvButtonEditCore::ButtonWidth() const { return FButton ? FButton->Width() : 0; }
 
 void TCvButtonEditCore::SetButtonWidth(int32_t Value) {
     // A negative width, or one wider than the edit, would leave no text
@@ -156,13 +154,16 @@ void TCvButtonEditCore::Paste() {
 // TCvCustomButtonEdit
 
 TCvCustomButtonEdit::TCvCustomButtonEdit(TComponent* AOwner)
-    : TCustomEdit(AOwner), FCore(this, 15, [this] { BtnClick(); }) {
+    : TCustomEdit(AOwner), FButton(NewEditButton(this, 15, [this] { BtnClick(); })), FCore(this, FButton) {
     FCore.SetButtonWidth(20);
     FCore.SetShowAlways(true);
-    FCore.SetRepeated(false);
+    FButton->SetRepeated(false);
 }
 
-TCvCustomButtonEdit::~TCvCustomButtonEdit() { FCore.FreeButton(); }
+TCvCustomButtonEdit::~TCvCustomButtonEdit() {
+    FCore.FreeButton();
+    FButton = nullptr;
+}
 
 void TCvCustomButtonEdit::CreateParams(TCreateParams& Params) {
     TCustomEdit::CreateParams(Params);

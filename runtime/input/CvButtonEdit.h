@@ -26,23 +26,19 @@ namespace corvane {
 
 class TCvButtonEditCore {
 public:
-    // Makes the button (owned by Edit, its child) with the width
-    // InitialWidth; Clicked runs for its clicks.
-    TCvButtonEditCore(vcl::TCustomEdit* Edit, int32_t InitialWidth, std::function<void()> Clicked);
+    // Button is the control embedded at the edit's right edge (a child of
+    // Edit); its width is the button width.
+    TCvButtonEditCore(vcl::TCustomEdit* Edit, vcl::TControl* Button);
     TCvButtonEditCore(const TCvButtonEditCore&) = delete;
     TCvButtonEditCore& operator=(const TCvButtonEditCore&) = delete;
     // Frees the button.
     void FreeButton();
 
-    TCvRepeatedBitBtn* Button() const { return FButton; }
-    vcl::TBitmap* Glyph() const;
-    void SetGlyph(const vcl::TBitmap* Value);
+    vcl::TControl* Button() const { return FButton; }
     int32_t ButtonWidth() const;
     // Keeps the button's right edge.  A width below 0 or wider than the
     // edit is ignored.
     void SetButtonWidth(int32_t Value);
-    bool Repeated() const;
-    void SetRepeated(bool Value);
     bool ShowAlways() const { return FShowAlways; }
     void SetShowAlways(bool Value) { FShowAlways = Value; }
 
@@ -68,10 +64,14 @@ public:
 
 private:
     vcl::TCustomEdit* FEdit;
-    TCvRepeatedBitBtn* FButton = nullptr;
+    vcl::TControl* FButton;
     bool FShowAlways = true;
     bool FSizing = false;
 };
+
+// The repeating bitmap button of the button edits, made for Edit with the
+// width InitialWidth; Clicked runs for its clicks.
+TCvRepeatedBitBtn* NewEditButton(vcl::TCustomEdit* Edit, int32_t InitialWidth, std::function<void()> Clicked);
 
 class TCvCustomButtonEdit : public vcl::TCustomEdit {
     VCL_DECLARE_CLASS(TCvCustomButtonEdit)
@@ -81,19 +81,19 @@ public:
 
     uint8_t About() const { return FAbout; }
     void SetAbout(uint8_t Value) { FAbout = Value; }
-    vcl::TBitmap* Glyph() const { return FCore.Glyph(); }
-    void SetGlyph(const vcl::TBitmap* Value) { FCore.SetGlyph(Value); }
+    vcl::TBitmap* Glyph() const { return FButton->Glyph(); }
+    void SetGlyph(const vcl::TBitmap* Value) { FButton->SetGlyph(Value); }
     int32_t ButtonWidth() const { return FCore.ButtonWidth(); }
     void SetButtonWidth(int32_t Value) { FCore.SetButtonWidth(Value); }
     void SetBW(int32_t Value) { SetButtonWidth(Value); }
     // Takes effect at the next load, focus entry or focus exit.
     bool ShowAlways() const { return FCore.ShowAlways(); }
     void SetShowAlways(bool Value) { FCore.SetShowAlways(Value); }
-    bool RepeatedButton() const { return FCore.Repeated(); }
-    void SetRepeatedButton(bool Value) { FCore.SetRepeated(Value); }
+    bool RepeatedButton() const { return FButton->Repeated(); }
+    void SetRepeatedButton(bool Value) { FButton->SetRepeated(Value); }
     const vcl::TNotifyEvent& OnButtonClick() const { return FOnButtonClick; }
     void SetOnButtonClick(vcl::TNotifyEvent H) { FOnButtonClick = std::move(H); }
-    TCvRepeatedBitBtn* Button() const { return FCore.Button(); }
+    TCvRepeatedBitBtn* Button() const { return FButton; }
 
     void SetEditRect() { FCore.SetEditRect(); }
     void SetOldEditRect() { FCore.SetOldEditRect(); }
@@ -115,6 +115,7 @@ protected:
 private:
     uint8_t FAbout = 0;
     vcl::TNotifyEvent FOnButtonClick;
+    TCvRepeatedBitBtn* FButton;
     TCvButtonEditCore FCore;
 };
 
