@@ -7,6 +7,7 @@
 #include "CvBwccControls.h"
 #include "CvCalendar.h"
 #include "CvCheckRadio95.h"
+#include "CvExtButtonEdit.h"
 #include "CvLcd.h"
 #include "CvLed.h"
 #include "CvLinkLabel.h"
@@ -38,7 +39,7 @@ const std::vector<TCvPalettePage>& Pages() {
              {"TCvColorComboBox", nullptr},
              {"TCvDateEdit", nullptr},
              {"TCvDirTreeView", nullptr},
-             {"TCvExtButtonEdit", nullptr},
+             {"TCvExtButtonEdit", &TCvExtButtonEdit::StaticClass},
              {"TCvFontComboBox", nullptr},
              {"TCvExtFontComboBox", nullptr},
              {"TCvFileListView", nullptr},
