@@ -19,5 +19,9 @@ std::vector<TPicture> StandardFormPictures(const std::filesystem::path& Dir);
 std::vector<TPicture> Vis1Pictures(const std::filesystem::path& Dir);
 std::vector<TPicture> Vis2Pictures(const std::filesystem::path& Dir);
 std::vector<TPicture> NoVis2Pictures(const std::filesystem::path& Dir);
+// The buttons, spin controls, groups and shapes (GalleryInput.cpp).
+std::vector<TPicture> PlatformButtonPictures(const std::filesystem::path& Dir);
+std::vector<TPicture> InputVis1Pictures(const std::filesystem::path& Dir);
+std::vector<TPicture> InputVis2Pictures(const std::filesystem::path& Dir);
 
 }  // namespace gallery

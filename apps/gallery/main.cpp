@@ -165,6 +165,7 @@ int main(int argc, char** argv) {
     std::vector<PageOutput> pages;
     // The platform's own controls come first.
     pages.push_back(PageOutput{"Platform", "Platform.txt", "standard controls", gallery::StandardFormPictures(outDir)});
+    for (auto& pic : gallery::PlatformButtonPictures(outDir)) pages.back().Pictures.push_back(pic);
     std::ofstream(outDir / "Platform.txt") << "The platform's standard controls on a classic form.\n";
     for (const std::string& page : vcl::PalettePages()) {
         PageOutput p{page, page + ".txt", {}, {}};
@@ -182,6 +183,10 @@ int main(int argc, char** argv) {
         }
         if (page == "Corvane-Vis1") p.Pictures = gallery::Vis1Pictures(outDir);
         if (page == "Corvane-Vis2") p.Pictures = gallery::Vis2Pictures(outDir);
+        if (page == "Corvane-Vis1")
+            for (auto& pic : gallery::InputVis1Pictures(outDir)) p.Pictures.push_back(pic);
+        if (page == "Corvane-Vis2")
+            for (auto& pic : gallery::InputVis2Pictures(outDir)) p.Pictures.push_back(pic);
         if (page == "Corvane-NoVis2") p.Pictures = gallery::NoVis2Pictures(outDir);
         for (const gallery::TPicture& pic : p.Pictures) text << "Picture " << pic.File << ": " << pic.Caption << "\n";
         std::ofstream(outDir / p.File) << text.str();
