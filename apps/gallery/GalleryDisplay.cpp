@@ -240,4 +240,7 @@ std::vector<TPicture> Vis1Pictures(const std::filesystem::path& Dir) {
     return out;
 }
 
+static TSection Section0("Corvane-Vis1", 10, &Vis1Pictures);
+static TSection Section1("Corvane-Vis2", 10, &Vis2Pictures);
+
 }  // namespace gallery

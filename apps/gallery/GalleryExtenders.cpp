@@ -106,4 +106,6 @@ std::vector<TPicture> NoVis2Pictures(const std::filesystem::path& Dir) {
     return out;
 }
 
+static TSection Section0("Corvane-NoVis2", 10, &NoVis2Pictures);
+
 }  // namespace gallery

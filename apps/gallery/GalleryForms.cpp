@@ -135,4 +135,6 @@ std::vector<TPicture> StandardFormPictures(const std::filesystem::path& Dir) {
     return out;
 }
 
+static TSection Section0("Platform", 10, &StandardFormPictures);
+
 }  // namespace gallery

@@ -321,4 +321,7 @@ std::vector<TPicture> SystemNoVis2Pictures(const fs::path& Dir) {
     return out;
 }
 
+static TSection Section0("Corvane-NoVis1", 20, &SystemNoVis1Pictures);
+static TSection Section1("Corvane-NoVis2", 20, &SystemNoVis2Pictures);
+
 }  // namespace gallery

@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
 
     std::vector<PageOutput> pages;
     // The platform's own controls come first.
-    pages.push_back(PageOutput{"Platform", "Platform.txt", "standard controls", gallery::StandardFormPictures(outDir)});
+    pages.push_back(PageOutput{"Platform", "Platform.txt", "standard controls", gallery::PicturesOf("Platform", outDir)});
     std::ofstream(outDir / "Platform.txt") << "The platform's standard controls on a classic form.\n";
     for (const std::string& page : vcl::PalettePages()) {
         PageOutput p{page, page + ".txt", {}, {}};
@@ -179,14 +179,8 @@ int main(int argc, char** argv) {
             text << MathParserPage();
             if (PlotFormulas(outDir / "Corvane-NoVis1-mathparser.png"))
                 p.Pictures.push_back({"Corvane-NoVis1-mathparser.png", "Two formulas plotted by TCvMathParser"});
-            for (const gallery::TPicture& pic : gallery::SystemNoVis1Pictures(outDir)) p.Pictures.push_back(pic);
         }
-        if (page == "Corvane-Vis1") p.Pictures = gallery::Vis1Pictures(outDir);
-        if (page == "Corvane-Vis2") p.Pictures = gallery::Vis2Pictures(outDir);
-        if (page == "Corvane-NoVis2") {
-            p.Pictures = gallery::NoVis2Pictures(outDir);
-            for (const gallery::TPicture& pic : gallery::SystemNoVis2Pictures(outDir)) p.Pictures.push_back(pic);
-        }
+        for (const gallery::TPicture& pic : gallery::PicturesOf(page, outDir)) p.Pictures.push_back(pic);
         for (const gallery::TPicture& pic : p.Pictures) text << "Picture " << pic.File << ": " << pic.Caption << "\n";
         std::ofstream(outDir / p.File) << text.str();
         pages.push_back(p);

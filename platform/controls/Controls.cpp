@@ -815,6 +815,11 @@ void TWinControl::WndProc(TMessage& Message) {
             Message.Result = 1;
             return;
         case WM_WINDOWPOSCHANGED: WMWindowPosChanged(Message); return;
+        case WM_SIZE:
+            // The size message comes while the window moves: let the
+            // control's bounds say the new size before anybody reads them.
+            UpdateBounds();
+            break;
         case WM_SETTEXT: {
             DefaultHandler(Message);
             const char* text = reinterpret_cast<const char*>(Message.LParam);

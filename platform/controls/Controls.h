@@ -28,7 +28,8 @@ class TCustomForm;
 
 VCL_ENUM(TAlign, alNone, alTop, alBottom, alLeft, alRight, alClient)
 VCL_ENUM(TAlignment, taLeftJustify, taRightJustify, taCenter)
-VCL_ENUM(TLeftRight, lrLeft, lrRight)
+// A side: taLeftJustify or taRightJustify (streamed by those names).
+using TLeftRight = TAlignment;
 VCL_ENUM(TTextLayout, tlTop, tlCenter, tlBottom)
 
 VCL_ENUM(TControlStyleFlag, csAcceptsControls, csCaptureMouse, csDesignInteractive, csClickEvents,
@@ -98,6 +99,10 @@ using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, i
 using TKeyEvent = std::function<void(TObject* Sender, uint16_t& Key, TShiftState Shift)>;
 // The typed character as a code point; setting it to 0 swallows it.
 using TKeyPressEvent = std::function<void(TObject* Sender, char32_t& Key)>;
+
+// True: the controls are of the 3-D generation (sunken edit frames, flat
+// buttons inside edits); the platform always is.
+inline bool NewStyleControls() { return true; }
 
 // The shift state of the MK_* flags of a mouse message, with the Alt key
 // from the keyboard state.

@@ -1,13 +1,15 @@
 // ExtCtrls.h - TTimer, the window-message timer of the main thread; the
-// panel and the bevel.
+// panel, the bevel, the radio group, the image, the shape and the paint box.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "Classes.h"
 #include "Controls.h"
 #include "Messages.h"
+#include "StdCtrls.h"
 
 namespace vcl {
 
@@ -132,6 +134,141 @@ protected:
 private:
     TBevelShape FShape = bsBox;
     TBevelStyle FStyle = bsLowered;
+};
+
+// ---------------------------------------------------------------------------
+// Radio group, image, shape, paint box
+
+class TGroupButton;
+
+// A group box with one radio button per line of Items, laid out in
+// Columns (1..16) column by column.  ItemIndex is the checked one (-1:
+// none); a click on a button, or the arrow keys on the focused one, change
+// it and run OnClick.  The buttons belong to the group and are not written
+// to form files: Items and ItemIndex are.
+class TCustomRadioGroup : public TCustomGroupBox {
+    VCL_DECLARE_CLASS(TCustomRadioGroup)
+public:
+    explicit TCustomRadioGroup(TComponent* AOwner);
+    ~TCustomRadioGroup() override;
+
+    TStrings* Items() const { return FItems.get(); }
+    void SetItems(const TStrings* Value);
+    // Values below -1 become -1, values past the last item the last item.
+    int32_t ItemIndex() const { return FItemIndex; }
+    void SetItemIndex(int32_t Value);
+    int32_t Columns() const { return FColumns; }
+    void SetColumns(int32_t Value);
+    int ButtonCount() const { return static_cast<int>(FButtons.size()); }
+    TRadioButton* Buttons(int Index) const;
+
+    void Loaded() override;
+    void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
+
+protected:
+    void BoundsChanged() override;
+    void FontChanged() override;
+
+private:
+    friend class TGroupButton;
+    void ItemsChanged();
+    void UpdateButtons();
+    void ArrangeButtons();
+    void ButtonClicked(TGroupButton* Button);
+    void ButtonKey(TGroupButton* Button, uint16_t Key);
+
+    std::unique_ptr<TStringList> FItems;
+    std::vector<TGroupButton*> FButtons;
+    int32_t FItemIndex = -1;
+    int32_t FColumns = 1;
+    bool FUpdating = false;
+};
+
+class TRadioGroup : public TCustomRadioGroup {
+    VCL_DECLARE_CLASS(TRadioGroup)
+public:
+    explicit TRadioGroup(TComponent* AOwner) : TCustomRadioGroup(AOwner) {}
+};
+
+// Shows a picture: at its top left, centred (Center) or stretched over the
+// control (Stretch); AutoSize takes the picture's size.  Transparent draws
+// a bitmap without its transparent colour.  Canvas draws on the picture's
+// bitmap, making an empty one of the control's size first; a picture that
+// holds another graphic raises EInvalidOperation there.
+class TImage : public TGraphicControl {
+    VCL_DECLARE_CLASS(TImage)
+public:
+    explicit TImage(TComponent* AOwner);
+    ~TImage() override;
+
+    TPicture* Picture() const { return FPicture.get(); }
+    void SetPicture(const TPicture* Value) { FPicture->Assign(Value); }
+    TCanvas* Canvas();
+    bool AutoSize() const { return FAutoSize; }
+    void SetAutoSize(bool Value);
+    bool Center() const { return FCenter; }
+    void SetCenter(bool Value);
+    bool Stretch() const { return FStretch; }
+    void SetStretch(bool Value);
+    bool Transparent() const { return FTransparent; }
+    void SetTransparent(bool Value);
+    // Where the picture goes in the control.
+    TRect DestRect() const;
+
+protected:
+    void Paint() override;
+
+private:
+    void PictureChanged();
+    std::unique_ptr<TPicture> FPicture;
+    bool FAutoSize = false;
+    bool FCenter = false;
+    bool FStretch = false;
+    bool FTransparent = false;
+    bool FDrawing = false;
+};
+
+VCL_ENUM(TShapeType, stRectangle, stSquare, stRoundRect, stRoundSquare, stEllipse, stCircle)
+
+// A rectangle, square, rounded rectangle or square, ellipse or circle
+// drawn with Pen and Brush inside the control (squares and circles
+// centred in it).
+class TShape : public TGraphicControl {
+    VCL_DECLARE_CLASS(TShape)
+public:
+    explicit TShape(TComponent* AOwner);
+    ~TShape() override;
+
+    TShapeType Shape() const { return FShape; }
+    void SetShape(TShapeType Value);
+    TPen* Pen() const { return FPen.get(); }
+    void SetPen(const TPen* Value) { FPen->Assign(Value); }
+    TBrush* Brush() const { return FBrush.get(); }
+    void SetBrush(const TBrush* Value) { FBrush->Assign(Value); }
+
+protected:
+    void Paint() override;
+
+private:
+    TShapeType FShape = stRectangle;
+    std::unique_ptr<TPen> FPen;
+    std::unique_ptr<TBrush> FBrush;
+};
+
+// An area that OnPaint draws on (Canvas, with the control's font and
+// colour selected); a dashed frame shows it in the designer.
+class TPaintBox : public TGraphicControl {
+    VCL_DECLARE_CLASS(TPaintBox)
+public:
+    explicit TPaintBox(TComponent* AOwner);
+    const TNotifyEvent& OnPaint() const { return FOnPaint; }
+    void SetOnPaint(TNotifyEvent H) { FOnPaint = std::move(H); }
+
+protected:
+    void Paint() override;
+
+private:
+    TNotifyEvent FOnPaint;
 };
 
 }  // namespace vcl

@@ -112,7 +112,81 @@ TRect MeasureText(const TFont* Font, const std::string& Text, TRect R, unsigned 
 
 bool IsWordChar(char32_t C) { return C != ' ' && C != '\t'; }
 
+// The DT_* flags of a button's text from its BS_* alignment bits; without
+// horizontal bits the text goes to DefaultCenter's side.
+unsigned ButtonTextFlags(DWORD Style, bool DefaultCenter) {
+    unsigned f = (Style & BS_MULTILINE) ? unsigned(DT_WORDBREAK) : unsigned(DT_SINGLELINE);
+    switch (Style & BS_CENTER) {
+        case BS_LEFT: f |= DT_LEFT; break;
+        case BS_RIGHT: f |= DT_RIGHT; break;
+        case BS_CENTER: f |= DT_CENTER; break;
+        default: f |= DefaultCenter ? DT_CENTER : DT_LEFT; break;
+    }
+    return f;
+}
+
+// Where a block H high goes in R by the BS_* vertical bits (centred
+// without them).
+int32_t ButtonBlockTop(const TRect& R, int32_t H, DWORD Style) {
+    switch (Style & BS_VCENTER) {
+        case BS_TOP: return R.Top;
+        case BS_BOTTOM: return R.Bottom - H;
+        default: return R.Top + (R.Bottom - R.Top - H) / 2;
+    }
+}
+
 }  // namespace
+
+void DrawButtonText(HDC DC, const std::string& Text, const TRect& R, DWORD Style, TColor Color, bool Enabled,
+                    bool DefaultCenter, TRect* Drawn) {
+    const unsigned flags = ButtonTextFlags(Style, DefaultCenter);
+    TRect m{R.Left, R.Top, R.Right, R.Top};
+    DrawText(DC, Text.empty() ? std::string(" ") : Text, &m, flags | DT_CALCRECT);
+    const int32_t h = m.Bottom - m.Top;
+    const int32_t top = ButtonBlockTop(R, h, Style);
+    TRect t{R.Left, top, R.Right, top + h};
+    DrawControlText(DC, Text, t, flags, Color, Enabled);
+    if (Drawn) {
+        const int32_t w = std::min(m.Right - m.Left, R.Right - R.Left);
+        const int32_t left = (flags & DT_CENTER) ? R.Left + (R.Right - R.Left - w) / 2
+                             : (flags & DT_RIGHT) ? R.Right - w
+                                                  : R.Left;
+        *Drawn = TRect{left, top, left + w, top + h};
+    }
+}
+
+bool DrawButtonImage(HDC DC, const TRect& R, DWORD Style, WPARAM ImageType, LPARAM Image) {
+    int32_t w = 0, h = 0;
+    if ((Style & BS_BITMAP) && ImageType == IMAGE_BITMAP && Image) {
+        BITMAP bm;
+        if (!GetObject(reinterpret_cast<HBITMAP>(Image), &bm)) return false;
+        w = bm.bmWidth;
+        h = bm.bmHeight;
+    } else if ((Style & BS_ICON) && ImageType == IMAGE_ICON && Image) {
+        w = GetSystemMetrics(SM_CXICON);
+        h = GetSystemMetrics(SM_CYICON);
+    } else {
+        return false;
+    }
+    int32_t x = R.Left + (R.Right - R.Left - w) / 2;
+    if ((Style & BS_CENTER) == BS_LEFT) x = R.Left;
+    if ((Style & BS_CENTER) == BS_RIGHT) x = R.Right - w;
+    const int32_t y = ButtonBlockTop(R, h, Style);
+    if (ImageType == IMAGE_ICON) return DrawIcon(DC, x, y, reinterpret_cast<HICON>(Image));
+    HDC mem = CreateCompatibleDC(DC);
+    HGDIOBJ old = SelectObject(mem, reinterpret_cast<HBITMAP>(Image));
+    BitBlt(DC, x, y, w, h, mem, 0, 0, SRCCOPY);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    return true;
+}
+
+DWORD TButtonControl::WindowStyle() const {
+    if (HWND w = WindowHandleOrNull()) return static_cast<DWORD>(GetWindowLong(w, GWL_STYLE));
+    TCreateParams p;
+    const_cast<TButtonControl*>(this)->CreateParams(p);
+    return p.Style;
+}
 
 void DrawControlText(HDC DC, const std::string& Text, TRect R, unsigned Format, TColor Color, bool Enabled) {
     int oldMode = SetBkMode(DC, TRANSPARENT);
@@ -418,6 +492,17 @@ void TButton::WndProc(TMessage& Message) {
             TButtonControl::WndProc(Message);
             InvalidateDefaultButtons();
             return;
+        case BM_SETIMAGE:
+            // The picture a BS_BITMAP or BS_ICON button shows; the caller
+            // keeps owning it.
+            Message.Result = Message.WParam == FImageType ? FImage : 0;
+            if (Message.WParam == IMAGE_BITMAP || Message.WParam == IMAGE_ICON) {
+                FImageType = Message.WParam;
+                FImage = Message.LParam;
+                Invalidate();
+            }
+            return;
+        case BM_GETIMAGE: Message.Result = Message.WParam == FImageType ? FImage : 0; return;
         default: break;
     }
     TButtonControl::WndProc(Message);
@@ -440,11 +525,18 @@ void TButton::PaintWindow(HDC DC) {
     } else {
         DrawFrameControl(DC, &r, DFC_BUTTON, DFCS_BUTTONPUSH);
     }
-    TRect t = ClientRect();
+    TRect t = Deflate(ClientRect(), 4);
     if (Pressed()) t = TRect{t.Left + 1, t.Top + 1, t.Right + 1, t.Bottom + 1};
     PrepareText(DC);
-    DrawControlText(DC, Caption(), t, DT_CENTER | DT_VCENTER | DT_SINGLELINE, Font()->Color(), Enabled());
+    const DWORD style = WindowStyle();
+    if (!DrawButtonImage(DC, t, style, FImageType, FImage))
+        DrawButtonText(DC, Caption(), t, style, Font()->Color(), Enabled(), true);
     if (Focused()) DrawFocusRect(DC, Deflate(ClientRect(), 4));
+}
+
+void TButton::CreateParams(TCreateParams& Params) {
+    TButtonControl::CreateParams(Params);
+    Params.Style |= BS_PUSHBUTTON;
 }
 
 // ---------------------------------------------------------------------------
@@ -452,28 +544,45 @@ void TButton::PaintWindow(HDC DC) {
 
 namespace {
 
-// Paints a check box or radio button: the mark at one side, the caption at
-// the other, the focus frame around the caption.
-void PaintCheckLike(HDC DC, TButtonControl* C, TRect R, TAlignment Alignment, unsigned State, const std::string& Text,
+// Paints a check box or radio button as its BS_* style says: the mark on
+// the left (on the right with BS_LEFTTEXT) or the whole control as a push
+// button (BS_PUSHLIKE), the caption aligned by the style, the focus frame
+// around the caption.
+void PaintCheckLike(HDC DC, TButtonControl* C, TRect R, DWORD Style, unsigned State, const std::string& Text,
                     bool Focused, TColor TextColor) {
-    int32_t top = R.Top + (R.Bottom - R.Top - kCheckSize) / 2;
-    TRect box, text;
-    if (Alignment == taLeftJustify) {
-        box = TRect{R.Right - kCheckSize, top, R.Right, top + kCheckSize};
-        text = TRect{R.Left + 1, R.Top, box.Left - kCheckGap, R.Bottom};
+    TRect text;
+    if (Style & BS_PUSHLIKE) {
+        unsigned push = DFCS_BUTTONPUSH | (State & (DFCS_PUSHED | DFCS_INACTIVE));
+        if (State & DFCS_CHECKED) push |= (State & DFCS_PUSHED) ? 0 : DFCS_CHECKED;
+        DrawFrameControl(DC, &R, DFC_BUTTON, push);
+        text = Deflate(R, 4);
+        if (State & (DFCS_PUSHED | DFCS_CHECKED)) text = TRect{text.Left + 1, text.Top + 1, text.Right + 1, text.Bottom + 1};
     } else {
-        box = TRect{R.Left, top, R.Left + kCheckSize, top + kCheckSize};
-        text = TRect{box.Right + kCheckGap, R.Top, R.Right - 1, R.Bottom};
+        // The box goes with the caption's first (top), last (bottom) or
+        // middle line.
+        TRect m{0, 0, std::max<int32_t>(R.Right - R.Left - kCheckSize - kCheckGap, 1), 0};
+        DrawText(DC, "Wg", &m, DT_CALCRECT | DT_SINGLELINE);
+        const int32_t line = m.Bottom - m.Top;
+        int32_t top;
+        switch (Style & BS_VCENTER) {
+            case BS_TOP: top = R.Top + std::max(0, (line - kCheckSize) / 2); break;
+            case BS_BOTTOM: top = R.Bottom - line + std::max(0, (line - kCheckSize) / 2); break;
+            default: top = R.Top + (R.Bottom - R.Top - kCheckSize) / 2; break;
+        }
+        TRect box;
+        if (Style & BS_LEFTTEXT) {
+            box = TRect{R.Right - kCheckSize, top, R.Right, top + kCheckSize};
+            text = TRect{R.Left + 1, R.Top, box.Left - kCheckGap, R.Bottom};
+        } else {
+            box = TRect{R.Left, top, R.Left + kCheckSize, top + kCheckSize};
+            text = TRect{box.Right + kCheckGap, R.Top, R.Right - 1, R.Bottom};
+        }
+        DrawFrameControl(DC, &box, DFC_BUTTON, State);
     }
-    DrawFrameControl(DC, &box, DFC_BUTTON, State);
-    const unsigned fmt = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
-    DrawControlText(DC, Text, text, fmt, TextColor, C->Enabled());
+    TRect drawn;
+    DrawButtonText(DC, Text, text, Style, TextColor, C->Enabled(), (Style & BS_PUSHLIKE) != 0, &drawn);
     if (Focused && !Text.empty()) {
-        TRect m = text;
-        DrawText(DC, Text, &m, (fmt & ~unsigned(DT_VCENTER)) | DT_CALCRECT);
-        int32_t h = m.Bottom - m.Top;
-        int32_t y = text.Top + (text.Bottom - text.Top - h) / 2;
-        TRect f{m.Left - 1, y - 1, std::min(m.Right + 1, text.Right + 1), y + h + 1};
+        const TRect f{drawn.Left - 1, drawn.Top - 1, std::min(drawn.Right + 1, text.Right + 1), drawn.Bottom + 1};
         DrawFocusRect(DC, f);
     }
 }
@@ -498,6 +607,7 @@ void TCustomCheckBox::SetAlignment(TAlignment Value) {
     if (Value == taCenter) throw EInvalidOperation("A check box aligns its caption left or right only");
     if (FAlignment == Value) return;
     FAlignment = Value;
+    RecreateWnd();  // the side of the box is a window style
     Invalidate();
 }
 
@@ -516,7 +626,19 @@ void TCustomCheckBox::PaintWindow(HDC DC) {
     if (Pressed()) state |= DFCS_PUSHED;
     if (!Enabled()) state |= DFCS_INACTIVE;
     PrepareText(DC);
-    PaintCheckLike(DC, this, ClientRect(), FAlignment, state, Caption(), Focused(), Font()->Color());
+    PaintCheckLike(DC, this, ClientRect(), WindowStyle(), state, Caption(), Focused(), Font()->Color());
+}
+
+void TCustomCheckBox::CreateParams(TCreateParams& Params) {
+    TButtonControl::CreateParams(Params);
+    Params.Style |= BS_3STATE;
+    if (FAlignment == taLeftJustify) Params.Style |= BS_LEFTTEXT;
+}
+
+void TRadioButton::CreateParams(TCreateParams& Params) {
+    TButtonControl::CreateParams(Params);
+    Params.Style |= BS_RADIOBUTTON;
+    if (FAlignment == taLeftJustify) Params.Style |= BS_LEFTTEXT;
 }
 
 TRadioButton::TRadioButton(TComponent* AOwner) : TButtonControl(AOwner) { SetBounds(0, 0, 113, 17); }
@@ -536,6 +658,7 @@ void TRadioButton::SetAlignment(TAlignment Value) {
     if (Value == taCenter) throw EInvalidOperation("A radio button aligns its caption left or right only");
     if (FAlignment == Value) return;
     FAlignment = Value;
+    RecreateWnd();  // the side of the button is a window style
     Invalidate();
 }
 
@@ -545,7 +668,7 @@ void TRadioButton::PaintWindow(HDC DC) {
     if (Pressed()) state |= DFCS_PUSHED;
     if (!Enabled()) state |= DFCS_INACTIVE;
     PrepareText(DC);
-    PaintCheckLike(DC, this, ClientRect(), FAlignment, state, Caption(), Focused(), Font()->Color());
+    PaintCheckLike(DC, this, ClientRect(), WindowStyle(), state, Caption(), Focused(), Font()->Color());
 }
 
 // ---------------------------------------------------------------------------

@@ -21,6 +21,17 @@ VCL_ENUM(TEditCharCase, ecNormal, ecUpperCase, ecLowerCase)
 // draws it embossed (highlight one pixel down and right, then shadow).  The
 // DC's font must be selected.  Shared by the controls of the platform.
 void DrawControlText(HDC DC, const std::string& Text, TRect R, unsigned Format, TColor Color, bool Enabled);
+// Draws a button's caption into R aligned by the BS_* bits of Style
+// (BS_LEFT/BS_RIGHT/BS_CENTER, BS_TOP/BS_BOTTOM/BS_VCENTER, BS_MULTILINE
+// wraps words); without horizontal bits it is centred when DefaultCenter,
+// else left-aligned; without vertical bits it is centred.  Drawn, when
+// given, receives the rectangle the text took.
+void DrawButtonText(HDC DC, const std::string& Text, const TRect& R, DWORD Style, TColor Color, bool Enabled,
+                    bool DefaultCenter, TRect* Drawn = nullptr);
+// Draws the picture of a BS_BITMAP or BS_ICON button (BM_SETIMAGE) in R,
+// aligned as the text would be; false when Style and the picture do not go
+// together (the caption is drawn then).
+bool DrawButtonImage(HDC DC, const TRect& R, DWORD Style, WPARAM ImageType, LPARAM Image);
 
 // ---------------------------------------------------------------------------
 // Label
@@ -102,6 +113,9 @@ protected:
     // Selects the control's font, text colour and a transparent background
     // into DC (PaintHandler restores the DC afterwards).
     void PrepareText(HDC DC) const;
+    // The window's style, or the one CreateParams would give while there
+    // is no window: painting follows its BS_* bits.
+    DWORD WindowStyle() const;
 
 private:
     void SetPressed(bool Value);
@@ -133,6 +147,9 @@ public:
     void Click() override;
 
 protected:
+    void CreateParams(TCreateParams& Params) override;
+    // Also BM_SETIMAGE and BM_GETIMAGE: the picture of a BS_BITMAP or
+    // BS_ICON button.
     void WndProc(TMessage& Message) override;
     void PaintWindow(HDC DC) override;
 
@@ -141,11 +158,17 @@ private:
     bool FDefault = false;
     bool FCancel = false;
     TModalResult FModalResult = mrNone;
+    WPARAM FImageType = IMAGE_BITMAP;
+    LPARAM FImage = 0;
 };
 
 // A check box: a 13 x 13 sunken box with the caption beside it.
 // Alignment taRightJustify (the default) puts the box on the left,
-// taLeftJustify on the right.  A click or Space moves the state on:
+// taLeftJustify on the right (the BS_LEFTTEXT style).  Check boxes and
+// radio buttons paint as their window style says: BS_LEFTTEXT, the
+// caption's BS_* alignment, BS_MULTILINE and BS_PUSHLIKE (a push button
+// that stays pressed while checked), so descendants choose their look in
+// CreateParams.  A click or Space moves the state on:
 // unchecked -> checked -> unchecked, or with AllowGrayed unchecked ->
 // checked -> grayed -> unchecked.  OnClick runs whenever the state changes,
 // from the user or from code.
@@ -169,6 +192,8 @@ public:
     void Click() override { Toggle(); }
 
 protected:
+    // BS_3STATE, and BS_LEFTTEXT for the box on the right.
+    void CreateParams(TCreateParams& Params) override;
     void PaintWindow(HDC DC) override;
 
 private:
@@ -197,6 +222,7 @@ public:
     void Click() override { SetChecked(true); }
 
 protected:
+    void CreateParams(TCreateParams& Params) override;
     void PaintWindow(HDC DC) override;
 
 private:
@@ -313,6 +339,30 @@ class TEdit : public TCustomEdit {
     VCL_DECLARE_CLASS(TEdit)
 public:
     explicit TEdit(TComponent* AOwner) : TCustomEdit(AOwner) {}
+};
+
+// ---------------------------------------------------------------------------
+// Group box
+
+// A frame with a caption at its top left that groups the controls inside
+// it: an etched line (a single dark one without Ctl3D), the caption over
+// it at x = 8.  Aligned children stay inside the frame.  Alt with the
+// caption's accelerator focuses the first child that takes the focus.
+class TCustomGroupBox : public TCustomControl {
+    VCL_DECLARE_CLASS(TCustomGroupBox)
+public:
+    explicit TCustomGroupBox(TComponent* AOwner);
+    void WndProc(TMessage& Message) override;
+
+protected:
+    void Paint() override;
+    void AlignControls(TControl* AControl, TRect& Rect) override;
+};
+
+class TGroupBox : public TCustomGroupBox {
+    VCL_DECLARE_CLASS(TGroupBox)
+public:
+    explicit TGroupBox(TComponent* AOwner) : TCustomGroupBox(AOwner) {}
 };
 
 }  // namespace vcl

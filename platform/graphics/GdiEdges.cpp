@@ -103,6 +103,16 @@ std::vector<TPoint> FromPicture(const char* const* Rows, int N) {
     return pts;
 }
 
+// Face and highlight in a checkerboard, as the classic 50% pattern brush
+// paints them: highlight where x + y is even (device coordinates).
+void FillDither(const TPainter& P, const TRect& R) {
+    if (!P.Ok || R.IsEmpty()) return;
+    P.Fill(R, COLOR_BTNFACE);
+    const TPaint hi = P.Solid(COLOR_BTNHIGHLIGHT);
+    for (int32_t y = R.Top; y < R.Bottom; ++y)
+        for (int32_t x = R.Left + (((R.Left + y) % 2 + 2) % 2); x < R.Right; x += 2) P.Pixel(x, y, hi);
+}
+
 void DrawCheckBox(const TPainter& P, TRect R, unsigned State) {
     const int32_t n = std::min(R.Width(), R.Height());
     if (n <= 0) return;
@@ -111,7 +121,13 @@ void DrawCheckBox(const TPainter& P, TRect R, unsigned State) {
     R.Bottom = R.Top + n;
     const unsigned flags = BF_RECT | (State & DFCS_FLAT ? BF_FLAT : 0) | (State & DFCS_MONO ? BF_MONO : 0);
     const TRect in = EdgeDev(P, R, EDGE_SUNKEN, flags);
-    P.Fill(in, (State & (DFCS_PUSHED | DFCS_INACTIVE)) ? COLOR_BTNFACE : COLOR_WINDOW);
+    const bool grayed = (State & DFCS_BUTTON3STATE) && (State & DFCS_CHECKED);
+    if (State & (DFCS_PUSHED | DFCS_INACTIVE))
+        P.Fill(in, COLOR_BTNFACE);
+    else if (grayed)
+        FillDither(P, in);  // the indeterminate state: a checked mark on a checkered ground
+    else
+        P.Fill(in, COLOR_WINDOW);
     if (!(State & DFCS_CHECKED)) return;
     static const char* const Mark[] = {"......#", ".....##", "#...###", "##.###.", "#####..", ".###...", "..#...."};
     static const std::vector<TPoint> mark = FromPicture(Mark, 7);
@@ -124,46 +140,74 @@ void DrawCheckBox(const TPainter& P, TRect R, unsigned State) {
     }
 }
 
+// The classic 12 x 12 radio button: 'o' the outer ring, 'i' the inner
+// ring, 'w' the well; and its 4 x 4 dot.
+const char* const kRadio12[] = {"....oooo....", "..ooiiiioo..", ".oiiwwwwiio.", ".oiwwwwwwio.",
+                                "oiwwwwwwwwio", "oiwwwwwwwwio", "oiwwwwwwwwio", "oiwwwwwwwwio",
+                                ".oiwwwwwwio.", ".oiiwwwwiio.", "..ooiiiioo..", "....oooo...."};
+const char* const kRadioDot12[] = {".##.", "####", "####", ".##."};
+
+// The radio button's cells for an n x n box: the classic picture at 12,
+// rings of nested ellipses at other sizes.
+std::vector<char> RadioCells(int32_t N) {
+    std::vector<char> cells(size_t(N) * size_t(N), '.');
+    if (N == 12) {
+        for (int32_t y = 0; y < 12; ++y)
+            for (int32_t x = 0; x < 12; ++x) cells[size_t(y * 12 + x)] = kRadio12[y][x];
+        return cells;
+    }
+    const char marks[] = {'o', 'i', 'w'};
+    for (int k = 0; k < 3; ++k) {
+        const TRect b{k, k, N - k, N - k};
+        if (b.IsEmpty()) break;
+        TSpanList spans;
+        EllipseSpans(b, b.Top, b.Bottom, spans);
+        for (const TSpan& sp : spans)
+            for (int32_t x = sp.X0; x < sp.X1; ++x)
+                if (x >= 0 && x < N && sp.Y >= 0 && sp.Y < N) cells[size_t(sp.Y * N + x)] = marks[k];
+    }
+    return cells;
+}
+
 void DrawRadio(const TPainter& P, TRect R, unsigned State) {
     const int32_t n = std::min(R.Width(), R.Height());
-    if (n <= 0) return;
-    const TRect b0{R.Left + (R.Width() - n) / 2, R.Top + (R.Height() - n) / 2, 0, 0};
-    const TRect box{b0.Left, b0.Top, b0.Left + n, b0.Top + n};
-    const TRect box1{box.Left + 1, box.Top + 1, box.Right - 1, box.Bottom - 1};
-    const TRect box2{box.Left + 2, box.Top + 2, box.Right - 2, box.Bottom - 2};
-    TSpanList f0, f1, f2;
-    EllipseSpans(box, box.Top, box.Bottom, f0);
-    if (!box1.IsEmpty()) EllipseSpans(box1, box1.Top, box1.Bottom, f1);
-    if (!box2.IsEmpty()) EllipseSpans(box2, box2.Top, box2.Bottom, f2);
-    const TSpanList ring0 = SubtractSpans(f0, f1), ring1 = SubtractSpans(f1, f2);
-    const int64_t c2x = int64_t(box.Left) + box.Right - 1, c2y = int64_t(box.Top) + box.Bottom - 1;
+    if (n <= 0 || !P.Ok) return;
+    const int32_t x0 = R.Left + (R.Width() - n) / 2, y0 = R.Top + (R.Height() - n) / 2;
     const bool flat = State & DFCS_FLAT, mono = State & DFCS_MONO;
-    auto paintRing = [&](const TSpanList& Ring, int UL, int BR) {
-        const TPaint ul = P.Solid(UL), br = P.Solid(BR);
-        for (const TSpan& s : Ring)
-            for (int32_t x = s.X0; x < s.X1; ++x)
-                P.Pixel(x, s.Y, (2 * int64_t(x) - c2x) + (2 * int64_t(s.Y) - c2y) < 0 ? ul : br);
-    };
+    int outerUL = COLOR_BTNSHADOW, outerBR = COLOR_BTNHIGHLIGHT, innerUL = COLOR_3DDKSHADOW, innerBR = COLOR_3DLIGHT;
     if (mono) {
-        paintRing(ring0, COLOR_WINDOWFRAME, COLOR_WINDOWFRAME);
-        paintRing(ring1, COLOR_WINDOW, COLOR_WINDOW);
+        outerUL = outerBR = COLOR_WINDOWFRAME;
+        innerUL = innerBR = COLOR_WINDOW;
     } else if (flat) {
-        paintRing(ring0, COLOR_BTNSHADOW, COLOR_BTNSHADOW);
-        paintRing(ring1, COLOR_WINDOW, COLOR_WINDOW);
-    } else {
-        paintRing(ring0, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
-        paintRing(ring1, COLOR_3DDKSHADOW, COLOR_3DLIGHT);
+        outerUL = outerBR = COLOR_BTNSHADOW;
+        innerUL = innerBR = COLOR_WINDOW;
     }
-    if (P.Ok) PaintSpans(P.T, f2, P.Solid((State & (DFCS_PUSHED | DFCS_INACTIVE)) ? COLOR_BTNFACE : COLOR_WINDOW));
-    if (State & DFCS_CHECKED) {
-        const int32_t k = std::max(2, n / 3);
-        const TRect dot{box.Left + k, box.Top + k, box.Right - k, box.Bottom - k};
-        if (!dot.IsEmpty()) {
-            TSpanList fd;
-            EllipseSpans(dot, dot.Top, dot.Bottom, fd);
-            if (P.Ok) PaintSpans(P.T, fd, P.Solid((State & DFCS_INACTIVE) ? COLOR_BTNSHADOW : COLOR_WINDOWTEXT));
+    const int well = (State & (DFCS_PUSHED | DFCS_INACTIVE)) ? COLOR_BTNFACE : COLOR_WINDOW;
+    const std::vector<char> cells = RadioCells(n);
+    for (int32_t y = 0; y < n; ++y)
+        for (int32_t x = 0; x < n; ++x) {
+            const char c = cells[size_t(y * n + x)];
+            if (c == '.') continue;
+            // The rings split along the rising diagonal; a cell on it goes
+            // to the upper-left colour in the upper half.
+            const bool ul = x + y < n - 1 || (x + y == n - 1 && 2 * y < n);
+            const int color = c == 'w' ? well : c == 'o' ? (ul ? outerUL : outerBR) : (ul ? innerUL : innerBR);
+            P.Pixel(x0 + x, y0 + y, P.Solid(color));
         }
+    if (!(State & DFCS_CHECKED)) return;
+    const TPaint dot = P.Solid((State & DFCS_INACTIVE) ? COLOR_BTNSHADOW : COLOR_WINDOWTEXT);
+    if (n == 12) {
+        for (int32_t y = 0; y < 4; ++y)
+            for (int32_t x = 0; x < 4; ++x)
+                if (kRadioDot12[y][x] == '#') P.Pixel(x0 + 4 + x, y0 + 4 + y, dot);
+        return;
     }
+    const int32_t k = std::max(2, n / 3);
+    const TRect d{x0 + k, y0 + k, x0 + n - k, y0 + n - k};
+    if (d.IsEmpty()) return;
+    TSpanList fd;
+    EllipseSpans(d, d.Top, d.Bottom, fd);
+    PaintSpans(P.T, fd, dot);
 }
 
 // A button face for scroll arrows and caption buttons; returns the glyph
@@ -293,12 +337,8 @@ bool DrawFrameControl(HDC DC, TRect* R, unsigned Type, unsigned State) {
                     EdgeDev(p, r, EDGE_RAISED, BF_RECT | BF_MIDDLE | BF_FLAT);
                 } else if (State & (DFCS_PUSHED | DFCS_CHECKED)) {
                     const TRect in = EdgeDev(p, r, EDGE_SUNKEN, BF_RECT | BF_MIDDLE);
-                    if ((State & DFCS_CHECKED) && !(State & DFCS_PUSHED) && p.Ok) {
-                        // A checked, released button: a dither of highlight and face.
-                        const TPaint hi = p.Solid(COLOR_BTNHIGHLIGHT);
-                        for (int32_t y = in.Top; y < in.Bottom; ++y)
-                            for (int32_t x = in.Left + ((in.Left + y) & 1); x < in.Right; x += 2) p.Pixel(x, y, hi);
-                    }
+                    // A checked, released button shows the checkered ground.
+                    if ((State & DFCS_CHECKED) && !(State & DFCS_PUSHED)) FillDither(p, in);
                 } else {
                     EdgeDev(p, r, EDGE_RAISED, BF_RECT | BF_MIDDLE | BF_SOFT);
                 }

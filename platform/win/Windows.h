@@ -39,6 +39,7 @@
 #include "GdiTypes.h"
 #include "Messages.h"
 #include "SysColors.h"
+#include "WinCtrls.h"
 
 namespace vcl {
 

@@ -2,11 +2,18 @@
 
 #include "CvBitmapLCD.h"
 #include "CvBitmapLCD2.h"
+#include "CvButton95.h"
+#include "CvButtonEdit.h"
+#include "CvBwccControls.h"
 #include "CvCalendar.h"
+#include "CvCheckRadio95.h"
+#include "CvExtButtonEdit.h"
 #include "CvLcd.h"
 #include "CvLed.h"
 #include "CvLinkLabel.h"
+#include "CvOfficeButton.h"
 #include "CvOfficeLabel.h"
+#include "CvRepeatedButton.h"
 #include "CvTextScroller.h"
 #include "DesignIntf.h"
 
@@ -20,19 +27,19 @@ const std::vector<TCvPalettePage>& Pages() {
              {"TCvAnimation95", nullptr},
              {"TCvBitmapLCD", &TCvBitmapLCD::StaticClass},
              {"TCvBitmapLCD2", &TCvBitmapLCD2::StaticClass},
-             {"TCvButton95", nullptr},
-             {"TCvButtonEdit", nullptr},
-             {"TCvBwccCheckbox", nullptr},
-             {"TCvBwccRadioButton", nullptr},
+             {"TCvButton95", &TCvButton95::StaticClass},
+             {"TCvButtonEdit", &TCvButtonEdit::StaticClass},
+             {"TCvBwccCheckbox", &TCvBwccCheckbox::StaticClass},
+             {"TCvBwccRadioButton", &TCvBwccRadioButton::StaticClass},
              {"TCvCalendar", &TCvCalendar::StaticClass},
              {"TCvCheckListBox", nullptr},
-             {"TCvCheckBox95", nullptr},
-             {"TCvRadioButton95", nullptr},
+             {"TCvCheckBox95", &TCvCheckBox95::StaticClass},
+             {"TCvRadioButton95", &TCvRadioButton95::StaticClass},
              {"TCvColorButton", nullptr},
              {"TCvColorComboBox", nullptr},
              {"TCvDateEdit", nullptr},
              {"TCvDirTreeView", nullptr},
-             {"TCvExtButtonEdit", nullptr},
+             {"TCvExtButtonEdit", &TCvExtButtonEdit::StaticClass},
              {"TCvFontComboBox", nullptr},
              {"TCvExtFontComboBox", nullptr},
              {"TCvFileListView", nullptr},
@@ -45,12 +52,12 @@ const std::vector<TCvPalettePage>& Pages() {
              {"TCvIconListBox", nullptr},
              {"TCvLCD", &TCvLCD::StaticClass},
              {"TCvMultiLineLCD", &TCvMultiLineLCD::StaticClass},
-             {"TCvOfficeButton", nullptr},
+             {"TCvOfficeButton", &TCvOfficeButton::StaticClass},
              {"TCvOfficeLabel", &TCvOfficeLabel::StaticClass},
              {"TCvPolyHotSpot", nullptr},
-             {"TCvRepeatedSpeedButton", nullptr},
-             {"TCvRepeatedButton", nullptr},
-             {"TCvRepeatedBitBtn", nullptr},
+             {"TCvRepeatedSpeedButton", &TCvRepeatedSpeedButton::StaticClass},
+             {"TCvRepeatedButton", &TCvRepeatedButton::StaticClass},
+             {"TCvRepeatedBitBtn", &TCvRepeatedBitBtn::StaticClass},
              {"TCvRichedit", nullptr},
              {"TCvRichLabel", nullptr},
              {"TCvRuler", nullptr},

@@ -190,3 +190,63 @@ TEST_F(GdiEdges, ScrollArrowsAndCaptionButtons) {
     EXPECT_FALSE(DrawFrameControl(DC, &b, DFC_SCROLL, 7));
     EXPECT_FALSE(DrawFrameControl(DC, &b, DFC_MENU, 0));
 }
+
+// The 12 x 12 radio button pixel for pixel: S shadow, D dark shadow, L 3D
+// light, H highlight, W window, K the dot; '.' untouched.
+TEST_F(GdiEdges, RadioButtonIsTheClassicPicture) {
+    const int el[] = {COLOR_3DLIGHT, COLOR_BTNFACE};
+    const COLORREF cols[] = {RGB(223, 223, 223), RGB(190, 191, 192)};
+    ASSERT_TRUE(SetSysColors(2, el, cols));
+    const char* const unchecked[] = {"....SSSS....", "..SSDDDDSS..", ".SDDWWWWDDH.", ".SDWWWWWWLH.",
+                                     "SDWWWWWWWWLH", "SDWWWWWWWWLH", "SDWWWWWWWWLH", "SDWWWWWWWWLH",
+                                     ".SDWWWWWWLH.", ".SLLWWWWLLH.", "..HHLLLLHH..", "....HHHH...."};
+    auto colour = [](char C) -> COLORREF {
+        switch (C) {
+            case 'S': return GetSysColor(COLOR_BTNSHADOW);
+            case 'D': return GetSysColor(COLOR_3DDKSHADOW);
+            case 'L': return GetSysColor(COLOR_3DLIGHT);
+            case 'H': return GetSysColor(COLOR_BTNHIGHLIGHT);
+            case 'W': return GetSysColor(COLOR_WINDOW);
+            case 'F': return GetSysColor(COLOR_BTNFACE);
+            case 'K': return GetSysColor(COLOR_WINDOWTEXT);
+            default: return RGB(1, 2, 3);
+        }
+    };
+    struct TCase {
+        unsigned State;
+        char Well;
+        bool Dot;
+    };
+    for (TCase c : {TCase{0, 'W', false}, TCase{DFCS_CHECKED, 'W', true}, TCase{DFCS_PUSHED, 'F', false}}) {
+        Clear(RGB(1, 2, 3));
+        TRect r = Bounds(20, 30, 12, 12);
+        ASSERT_TRUE(DrawFrameControl(DC, &r, DFC_BUTTON, DFCS_BUTTONRADIO | c.State));
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 12; ++x) {
+                char want = unchecked[y][x] == 'W' ? c.Well : unchecked[y][x];
+                const bool dot = x >= 4 && x <= 7 && y >= 4 && y <= 7 && !((x == 4 || x == 7) && (y == 4 || y == 7));
+                if (c.Dot && dot) want = 'K';
+                EXPECT_EQ(Px(20 + x, 30 + y), colour(want)) << "state " << c.State << " at " << x << "," << y;
+            }
+    }
+    ResetSysColors();
+}
+
+// A grayed (three-state, checked) box shows a shadow-coloured mark on a
+// checkerboard of face and highlight; a disabled one a plain face well.
+TEST_F(GdiEdges, GrayedCheckBoxIsCheckered) {
+    TRect r = Bounds(10, 10, 13, 13);
+    DrawFrameControl(DC, &r, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_CHECKED | DFCS_BUTTON3STATE);
+    const COLORREF hi = GetSysColor(COLOR_BTNHIGHLIGHT), face = GetSysColor(COLOR_BTNFACE);
+    // The well's top row (y 12) lies above the mark: it alternates.
+    for (int x = 12; x < 21; ++x) EXPECT_EQ(Px(x, 12), ((x + 12) % 2 == 0) ? hi : face) << x;
+    // The mark: its tip at (19, 13) and its foot at (15, 19).
+    EXPECT_EQ(Px(19, 13), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(Px(15, 19), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(Px(10, 10), GetSysColor(COLOR_BTNSHADOW));  // the sunken edge stays
+    // The checked, enabled box: the mark at the same place in the text colour.
+    DrawFrameControl(DC, &r, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_CHECKED);
+    EXPECT_EQ(Px(19, 13), GetSysColor(COLOR_WINDOWTEXT));
+    EXPECT_EQ(Px(15, 19), GetSysColor(COLOR_WINDOWTEXT));
+    EXPECT_EQ(Px(12, 12), GetSysColor(COLOR_WINDOW));
+}
