@@ -442,7 +442,9 @@ bool TDataSet::GetNextRecord() {
     if (FRecordCount == FBufferCount) {
         std::rotate(FBuffers.begin(), FBuffers.begin() + 1, FBuffers.end());
         std::swap(FBuffers.back(), FSpare);
-        if (FActiveRecord > 0) --FActiveRecord;
+        // The records moved up by one; only MoveBy reads a full window
+        // forward, and it steps the active record down again at once.
+        --FActiveRecord;
         ++FScrolledBy;
     } else {
         std::swap(FBuffers[static_cast<size_t>(FRecordCount)], FSpare);
@@ -467,7 +469,7 @@ bool TDataSet::GetPriorRecord() {
         ++FRecordCount;
     }
     std::swap(FBuffers.front(), FSpare);
-    if (hadRecords) FActiveRecord = std::min(FActiveRecord + 1, FRecordCount - 1);
+    if (hadRecords) ++FActiveRecord;
     FCurrentRecord = 0;
     return true;
 }
@@ -778,8 +780,9 @@ void TDataSet::Cancel() {
         FBuffers[static_cast<size_t>(FRecordCount)].Flag = bfCurrent;
         if (FActiveRecord >= FRecordCount) FActiveRecord = std::max(0, FRecordCount - 1);
         FCurrentRecord = -1;
+        // Otherwise the engine's cursor still stands where the record was
+        // to go in, which is where the data set stands again.
         if (FRecordCount > 0) SetCurrentRecord(FActiveRecord);
-        else InternalFirst();
     } else {
         FBuffers[static_cast<size_t>(FActiveRecord)] = FOldBuffer;
         FCurrentRecord = -1;
