@@ -703,13 +703,15 @@ TDBValue TBCDField::Coerce(const TDBValue& Value) const {
         case 3: {
             const double d = std::get<double>(Value);
             if (!std::isfinite(d)) ConvertError(DBConsts::SInvalidFloatValue, FloatToStr(d));
-            text = FloatToStrF(d, ffFixed, 18, Size());
+            text = FloatToStrF(d, ffFixed, 15, 15);
             break;
         }
         default: text = std::get<std::string>(Value);
     }
     std::string out;
-    if (!NormalizeDecimal(text, Size(), out)) ConvertError(DBConsts::SInvalidFloatValue, text);
+    // Without precision and scale (an unconstrained NUMERIC) every digit stays.
+    const int32_t scale = Precision() == 0 && Size() == 0 ? -1 : Size();
+    if (!NormalizeDecimal(text, scale, out)) ConvertError(DBConsts::SInvalidFloatValue, text);
     if (Precision() > 0) {
         // Digits before the point may not exceed Precision - Size.
         const size_t dot = out.find('.');

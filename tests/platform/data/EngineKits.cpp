@@ -1,9 +1,10 @@
 #include "EngineKits.h"
+#include "EngineKitSql.h"
 
 namespace datatest {
 
 const std::vector<TEngineKit>& EngineKits() {
-    static const std::vector<TEngineKit> kits = {MemoryKit()};
+    static const std::vector<TEngineKit> kits = {MemoryKit(), SqliteKit(), PostgresKit()};
     return kits;
 }
 

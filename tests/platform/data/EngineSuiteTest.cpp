@@ -38,7 +38,7 @@ protected:
         Log.push_back("LayoutChanged");
     }
     void RecordChanged(TField* Field) override {
-        Log.push_back("RecordChanged(" + (Field ? Field->FieldName() : std::string("nil")) + ")");
+        Log.push_back("RecordChanged(" + (Field ? UpperCase(Field->FieldName()) : std::string("nil")) + ")");
     }
     void UpdateData() override { Log.push_back("UpdateData"); }
 };
@@ -445,7 +445,7 @@ TEST_P(EngineSuite, NotificationsComeInTheirOrder) {
     TRecordingLink link;
     std::vector<std::string> sourceLog;
     src.SetOnStateChange([&](TObject*) { sourceLog.push_back("OnStateChange"); });
-    src.SetOnDataChange([&](TObject*, TField* f) { sourceLog.push_back("OnDataChange(" + (f ? f->FieldName() : "nil") + ")"); });
+    src.SetOnDataChange([&](TObject*, TField* f) { sourceLog.push_back("OnDataChange(" + (f ? UpperCase(f->FieldName()) : "nil") + ")"); });
     src.SetOnUpdateData([&](TObject*) { sourceLog.push_back("OnUpdateData"); });
     DS->Close();
     src.SetDataSet(DS);
