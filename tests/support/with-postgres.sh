@@ -47,17 +47,19 @@ trap 'exit 130' INT TERM
 "${as_owner[@]}" "$bindir/initdb" -D "$work/data" -U postgres --auth=trust --no-sync \
   -E UTF8 --locale=C >"$work/initdb.log" 2>&1 || { cat "$work/initdb.log" >&2; exit 1; }
 
-# A free port: ask the kernel for one, then start; retry if it was taken.
-for attempt in 1 2 3 4 5; do
-  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()')
+# A free loopback port: a random one nobody answers on; the server start
+# is retried on another should it be taken in the meantime.
+started=0
+for attempt in 1 2 3 4 5 6 7 8; do
+  port=$((20000 + RANDOM % 40000))
+  if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then continue; fi
   if "${as_owner[@]}" "$bindir/pg_ctl" -D "$work/data" -w -t 60 -l "$work/server.log" \
        -o "-c listen_addresses=127.0.0.1 -p $port -k $work -c fsync=off -c full_page_writes=off" start >/dev/null; then
     started=1
     break
   fi
-  started=0
 done
-if [ "${started:-0}" != 1 ]; then
+if [ "$started" != 1 ]; then
   echo "with-postgres.sh: the server did not start" >&2
   cat "$work/server.log" >&2 || true
   exit 1

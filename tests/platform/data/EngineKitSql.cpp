@@ -79,9 +79,13 @@ bool PgAvailable(std::string& Why) {
     if (std::getenv("PGHOST") || std::getenv("PGPORT")) return true;
     Why = "PostgreSQL tests skipped: no server (set PGHOST/PGPORT/PGUSER/PGDATABASE, or run them through "
           "tests/support/with-postgres.sh)";
-    if (const char* req = std::getenv("CORVANE_REQUIRE_PG"); req && *req && std::string(req) != "0") {
-        ADD_FAILURE() << "CORVANE_REQUIRE_PG is set but no PostgreSQL server is configured";
-    }
+    // In CI (and wherever the server is demanded) a missing server fails.
+    auto set = [](const char* Name) {
+        const char* v = std::getenv(Name);
+        return v && *v && std::string(v) != "0" && std::string(v) != "false";
+    };
+    if (set("CORVANE_REQUIRE_PG") || set("CI"))
+        ADD_FAILURE() << "No PostgreSQL server is configured, and this run requires one (CI or CORVANE_REQUIRE_PG)";
     return false;
 }
 
@@ -96,7 +100,7 @@ std::string NewPgSchema(const char* Purpose, std::string& ConnectionString) {
 }
 
 std::string SqliteFile(const char* Purpose) {
-    return TestDir(std::string("sqlite-") + Purpose + "-" + std::to_string(Sessions++)) + "/test.db";
+    return TestDir(std::string("sqlite-") + Purpose + "-" + std::to_string(getpid()) + "-" + std::to_string(Sessions++)) + "/test.db";
 }
 
 const char* const SqlitePeople =
