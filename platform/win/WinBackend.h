@@ -14,6 +14,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "Windows.h"
 
@@ -92,5 +94,33 @@ void FeedMouseWheel(int32_t Delta, int32_t X, int32_t Y);
 void FeedKey(int VirtKey, bool Down);
 // A character as typed text (a code point), without key messages.
 void FeedChar(uint32_t CodePoint);
+
+// ---------------------------------------------------------------------------
+// The clipboard seam.  Headless, the clipboard is the process's own.  A
+// desktop backend shares it with other programs: it is told when this
+// process takes the clipboard, and it answers for the contents while another
+// program owns them.  Calls come without the clipboard's lock held, on the
+// thread that uses the clipboard.
+
+class IClipboardBackend {
+public:
+    virtual ~IClipboardBackend() = default;
+    // This process now owns the clipboard with these formats (after a
+    // CloseClipboard that followed changes).  The data is read back through
+    // ReadOwnClipboard when another program asks for it.
+    virtual void ClipboardTaken(const std::vector<UINT>& /*Formats*/) {}
+    // Whether another program owns the clipboard now; if so, the formats it
+    // offers (in the platform's numbers).
+    virtual bool ForeignFormats(std::vector<UINT>& /*Formats*/) { return false; }
+    // The bytes of one format from the foreign owner (memory formats only;
+    // CF_TEXT as UTF-8, CF_DIB as a packed DIB).  False when it cannot be had.
+    virtual bool ForeignData(UINT /*Format*/, std::string& /*Bytes*/) { return false; }
+};
+
+// Installs a clipboard backend (null: the process's own clipboard).
+IClipboardBackend* SetClipboardBackend(IClipboardBackend* Backend);
+// The bytes of a format this process holds (rendering delayed data first),
+// for a backend that serves another program; false when not available.
+bool ReadOwnClipboard(UINT Format, std::string& Bytes);
 
 }  // namespace vcl

@@ -57,7 +57,9 @@ using TWndMethod = std::function<void(TMessage&)>;
 
 // The codes the registry functions return as well are LONG, as there.
 constexpr LONG ERROR_SUCCESS = 0;
+constexpr LONG ERROR_FILE_NOT_FOUND = 2;
 constexpr LONG ERROR_ACCESS_DENIED = 5;
+constexpr LONG ERROR_INVALID_HANDLE = 6;
 constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
 constexpr LONG ERROR_INVALID_PARAMETER = 87;
 constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
@@ -1259,5 +1261,86 @@ constexpr int IDNO = 7;
 // Counts beeps (no sound is made); MessageBeepCount reads the counter.
 BOOL MessageBeep(UINT Type);
 uint32_t MessageBeepCount();
+
+// ---------------------------------------------------------------------------
+// Global memory blocks: movable memory handed between a program and the
+// clipboard.  Handles are never reused; a freed or unknown handle fails
+// harmlessly.  GlobalLock gives the block's bytes (stable until the block is
+// freed or resized) and counts locks; GlobalUnlock counts them down.
+
+struct HGLOBAL__;
+using HGLOBAL = HGLOBAL__*;
+
+constexpr UINT GMEM_FIXED = 0x0000;
+constexpr UINT GMEM_MOVEABLE = 0x0002;
+constexpr UINT GMEM_ZEROINIT = 0x0040;
+constexpr UINT GHND = GMEM_MOVEABLE | GMEM_ZEROINIT;
+
+// Blocks are limited to 1 GiB; a larger request fails with
+// ERROR_NOT_ENOUGH_MEMORY.  Memory is always zeroed.
+HGLOBAL GlobalAlloc(UINT Flags, size_t Bytes);
+HGLOBAL GlobalReAlloc(HGLOBAL Mem, size_t Bytes, UINT Flags);
+void* GlobalLock(HGLOBAL Mem);
+BOOL GlobalUnlock(HGLOBAL Mem);
+size_t GlobalSize(HGLOBAL Mem);
+// Returns null on success, the handle when it could not be freed.
+HGLOBAL GlobalFree(HGLOBAL Mem);
+// A block holding a copy of Size bytes (null on failure).
+HGLOBAL GlobalAllocCopy(const void* Data, size_t Size);
+
+// ---------------------------------------------------------------------------
+// The clipboard.  One process-wide clipboard; with a desktop backend it is
+// the desktop's clipboard (see IClipboardBackend in WinBackend.h).
+//
+// - OpenClipboard(Owner) opens it for the calling thread; it fails while
+//   another thread has it open.  Opening it again on the same thread
+//   succeeds, and one CloseClipboard closes it.
+// - EmptyClipboard (open only) frees the data, sends WM_DESTROYCLIPBOARD to
+//   the previous owner and makes the opener's window the owner.
+// - SetClipboardData (open only) takes the handle: an HGLOBAL for memory
+//   formats, an HBITMAP for CF_BITMAP.  A null handle promises the data
+//   later: GetClipboardData then sends WM_RENDERFORMAT to the owner, which
+//   calls SetClipboardData with the real data.
+// - GetClipboardData (open only) returns a handle the clipboard keeps; the
+//   caller copies what it needs and never frees it.
+// - Text formats are synthesised from each other: CF_TEXT and CF_OEMTEXT
+//   hold NUL-terminated UTF-8, CF_UNICODETEXT NUL-terminated UTF-16.
+//   CF_BITMAP and CF_DIB (a packed DIB) are synthesised from each other.
+// - Registered formats share numbers from 0xC000 with registered window
+//   messages of the same name, as in the classic system.
+
+constexpr UINT CF_TEXT = 1;
+constexpr UINT CF_BITMAP = 2;
+constexpr UINT CF_OEMTEXT = 7;
+constexpr UINT CF_DIB = 8;
+constexpr UINT CF_UNICODETEXT = 13;
+constexpr UINT CF_HDROP = 15;
+
+constexpr DWORD ERROR_CLIPBOARD_NOT_OPEN = 1418;
+
+BOOL OpenClipboard(HWND NewOwner);
+BOOL CloseClipboard();
+BOOL EmptyClipboard();
+HANDLE SetClipboardData(UINT Format, HANDLE Mem);
+HANDLE GetClipboardData(UINT Format);
+BOOL IsClipboardFormatAvailable(UINT Format);
+int CountClipboardFormats();
+// The formats in the order they were set (then the synthesised ones):
+// 0 starts, 0 ends.
+UINT EnumClipboardFormats(UINT Format);
+UINT RegisterClipboardFormat(const char* Name);
+// The name of a registered format into Buffer (UTF-8, NUL-terminated);
+// the bytes copied, 0 for predefined or unknown formats.
+int GetClipboardFormatName(UINT Format, char* Buffer, int MaxCount);
+HWND GetClipboardOwner();
+HWND GetOpenClipboardWindow();
+// Counts every change of the clipboard's contents.
+DWORD GetClipboardSequenceNumber();
+
+// Convenience for the platform's own controls: the clipboard's text (empty
+// when it holds none or is open elsewhere), and replacing its contents with
+// a text.  Both open and close the clipboard themselves.
+std::string GetClipboardText();
+BOOL SetClipboardText(const std::string& Text, HWND Owner = nullptr);
 
 }  // namespace vcl
