@@ -1207,7 +1207,8 @@ public:
 protected:
     virtual void ActiveChanged() {}
     virtual void CheckBrowseMode() {}
-    virtual void DataSetChanged() {}
+    // Default: RecordChanged(nullptr), the whole record is new.
+    virtual void DataSetChanged() { RecordChanged(nullptr); }
     virtual void DataSetScrolled(int32_t Distance);
     virtual void EditingChanged() {}
     virtual void FocusControl(TField*& Field) { (void)Field; }

@@ -28,6 +28,9 @@ void TDataSource::SetDataSet(TDataSet* Value) {
     if (FDataSet) {
         FDataSet->RemoveDataSource(this);
         RemoveFreeNotification(FDataSet);
+        // The links see the old data set go before the new one comes.
+        FDataSet = nullptr;
+        UpdateState();
     }
     FDataSet = Value;
     if (FDataSet) {
@@ -288,7 +291,10 @@ void TFieldDataLink::SetLinkEditing(bool Value) {
 }
 
 void TFieldDataLink::ActiveChanged() {
+    // Opening or closing shows a new record even when the field stays.
+    TField* old = FField;
     UpdateField();
+    if (FField == old) RecordChanged(nullptr);
     CallEvent(FOnActiveChange, this);
 }
 

@@ -154,6 +154,8 @@ public:
 
     void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) override;
     void Loaded() override;
+    // The buttons are the navigator's own parts, never written to a form.
+    void GetChildren(const std::function<void(vcl::TComponent*)>&, vcl::TComponent*) override {}
     void WndProc(vcl::TMessage& Message) override;
 
     // The enabling rules (the data link calls them).
