@@ -19,5 +19,6 @@ std::vector<TPicture> StandardFormPictures(const std::filesystem::path& Dir);
 std::vector<TPicture> Vis1Pictures(const std::filesystem::path& Dir);
 std::vector<TPicture> Vis2Pictures(const std::filesystem::path& Dir);
 std::vector<TPicture> NoVis2Pictures(const std::filesystem::path& Dir);
+std::vector<TPicture> DatabasePictures(const std::filesystem::path& Dir);
 
 }  // namespace gallery
