@@ -120,6 +120,11 @@ using TDBValue = std::variant<std::monostate, bool, int64_t, double, std::string
 inline bool IsNullValue(const TDBValue& V) { return V.index() == 0; }
 // The value as text ("" for NULL; floats with '.' and all their digits).
 std::string DBValueToText(const TDBValue& V);
+// True when one of the semicolon-separated entries of List (trimmed)
+// equals Value, ignoring case (the check boxes' and lamps' value lists).
+bool ValueInList(const std::string& List, const std::string& Value);
+// The first entry of such a list, trimmed.
+std::string FirstListEntry(const std::string& List);
 // Equality as Locate needs it: NULL equals only NULL; numbers compare by
 // value across integer and float; strings exactly (or ignoring case).
 bool DBValuesEqual(const TDBValue& A, const TDBValue& B, bool CaseInsensitive = false);
@@ -1042,6 +1047,7 @@ private:
     void CheckCanModify() const;
     void BeginInsertAppend(bool Appending);
     void CheckRequiredFields();
+    void SetFieldValues(const std::vector<TDBValue>& Values);
     void ApplyFilter();
     template <class Op>
     void CheckOperation(Op Operation, const TDataSetErrorEvent& ErrorEvent);

@@ -9,22 +9,6 @@
 
 namespace vcl {
 
-namespace {
-
-std::string FirstEntry(const std::string& List) { return Trim(List.substr(0, List.find(';'))); }
-
-bool InList(const std::string& List, const std::string& Value) {
-    size_t start = 0;
-    while (start <= List.size()) {
-        size_t end = List.find(';', start);
-        if (end == std::string::npos) end = List.size();
-        if (AnsiSameText(Trim(List.substr(start, end - start)), Value)) return true;
-        start = end + 1;
-    }
-    return false;
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // TDBText
@@ -188,9 +172,9 @@ void TDBCheckBox::DataChange() {
         if (!f->IsNull()) {
             if (f->DataType() == ftBoolean)
                 s = f->AsBoolean() ? cbChecked : cbUnchecked;
-            else if (InList(FValueChecked, f->AsString()))
+            else if (ValueInList(FValueChecked, f->AsString()))
                 s = cbChecked;
-            else if (InList(FValueUnchecked, f->AsString()))
+            else if (ValueInList(FValueUnchecked, f->AsString()))
                 s = cbUnchecked;
         }
     } else {
@@ -217,7 +201,7 @@ void TDBCheckBox::UpdateData() {
         f->SetAsBoolean(Checked());
         return;
     }
-    const std::string text = FirstEntry(Checked() ? FValueChecked : FValueUnchecked);
+    const std::string text = FirstListEntry(Checked() ? FValueChecked : FValueUnchecked);
     if (!text.empty()) f->SetAsString(text);
 }
 

@@ -845,16 +845,19 @@ void TDataSet::CheckBrowseMode() {
 
 void TDataSet::InsertRecord(const std::vector<TDBValue>& Values) {
     Insert();
-    for (size_t i = 0; i < Values.size() && i < static_cast<size_t>(FFields.Count()); ++i)
-        if (FFields.FList[i]->FieldKind() == fkData) FFields.FList[i]->SetValue(Values[i]);
+    SetFieldValues(Values);
     Post();
 }
 
 void TDataSet::AppendRecord(const std::vector<TDBValue>& Values) {
     Append();
+    SetFieldValues(Values);
+    Post();
+}
+
+void TDataSet::SetFieldValues(const std::vector<TDBValue>& Values) {
     for (size_t i = 0; i < Values.size() && i < static_cast<size_t>(FFields.Count()); ++i)
         if (FFields.FList[i]->FieldKind() == fkData) FFields.FList[i]->SetValue(Values[i]);
-    Post();
 }
 
 void TDataSet::ClearFields() {

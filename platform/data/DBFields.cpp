@@ -51,6 +51,19 @@ bool DBValuesEqual(const TDBValue& A, const TDBValue& B, bool CaseInsensitive) {
     return CaseInsensitive ? AnsiSameText(sa, sb) : sa == sb;
 }
 
+bool ValueInList(const std::string& List, const std::string& Value) {
+    size_t start = 0;
+    while (start <= List.size()) {
+        size_t end = List.find(';', start);
+        if (end == std::string::npos) end = List.size();
+        if (AnsiSameText(Trim(List.substr(start, end - start)), Value)) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+std::string FirstListEntry(const std::string& List) { return Trim(List.substr(0, List.find(';'))); }
+
 std::string FieldTypeName(TFieldType Type) {
     static const char* const names[] = {"Unknown", "String", "Smallint", "Integer", "Word", "Boolean", "Float",
                                         "Currency", "BCD", "Date", "Time", "DateTime", "Bytes", "VarBytes",

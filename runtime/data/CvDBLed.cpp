@@ -6,12 +6,6 @@ namespace corvane {
 
 using namespace vcl;
 
-namespace {
-
-// The first entry of a semicolon-separated list, trimmed.
-std::string FirstEntry(const std::string& List) { return Trim(List.substr(0, List.find(';'))); }
-
-}  // namespace
 
 VCL_PUBLISHED(TCvDBLed, TCvCustomLed) {
     B.Property("DataField", &TCvDBLed::DataField, &TCvDBLed::SetDataField).DefaultStr("");
@@ -53,16 +47,7 @@ void TCvDBLed::Notification(TComponent* AComponent, TOperation Operation) {
     if (Operation == opRemove && FDataLink && AComponent == DataSource()) SetDataSource(nullptr);
 }
 
-bool TCvDBLed::ValueMatch(const std::string& List, const std::string& Value) {
-    size_t start = 0;
-    while (start <= List.size()) {
-        size_t end = List.find(';', start);
-        if (end == std::string::npos) end = List.size();
-        if (AnsiSameText(Trim(List.substr(start, end - start)), Value)) return true;
-        start = end + 1;
-    }
-    return false;
-}
+bool TCvDBLed::ValueMatch(const std::string& List, const std::string& Value) { return ValueInList(List, Value); }
 
 bool TCvDBLed::GetFieldState() const {
     TField* f = FDataLink->Field();
@@ -82,7 +67,7 @@ void TCvDBLed::UpdateData(TObject*) {
     }
     // An empty value list has nothing to write: the field keeps its value
     // rather than receiving an empty text.
-    const std::string text = FirstEntry(Highlighted() ? FValueCheck : FValueUncheck);
+    const std::string text = FirstListEntry(Highlighted() ? FValueCheck : FValueUncheck);
     if (!text.empty()) f->SetAsString(text);
 }
 

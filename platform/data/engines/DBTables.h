@@ -219,6 +219,8 @@ protected:
 
 private:
     void SQLChanged();
+    // The SQL text with the engine's placeholders, and the values bound.
+    std::string BoundText(sql::TDriver& Driver, std::vector<TDBValue>& Values, std::vector<TFieldType>& Types);
     std::unique_ptr<TStringList> FSQL;
     TParams FParams;
     int64_t FRowsAffected = -1;

@@ -117,20 +117,12 @@ public:
         auto st = Prepare(
             "SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = ANY(i.indkey) "
             "WHERE i.indrelid = to_regclass($1) AND i.indisprimary ORDER BY array_position(i.indkey::int2[], a.attnum)");
-        st->Execute({QuoteUser(Table)}, {ftString});
-        std::vector<std::string> keys;
-        std::vector<TDBValue> row;
-        while (st->Next(row)) keys.push_back(DBValueToText(row[0]));
-        return keys;
+        return FirstColumn(*st, {QuoteUser(Table)}, {ftString});
     }
 
     std::vector<std::string> Tables() override {
         auto st = Prepare("SELECT tablename FROM pg_tables WHERE schemaname = current_schema() ORDER BY 1");
-        st->Execute({}, {});
-        std::vector<std::string> out;
-        std::vector<TDBValue> row;
-        while (st->Next(row)) out.push_back(DBValueToText(row[0]));
-        return out;
+        return FirstColumn(*st, {}, {});
     }
 
     std::string TypeName(const TFieldDef& D) const override {

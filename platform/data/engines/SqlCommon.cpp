@@ -49,6 +49,16 @@ std::string TDriver::QuoteUser(const std::string& Name) const {
     return IsPlainIdent(Name) ? Name : QuoteExact(Name);
 }
 
+std::vector<std::string> FirstColumn(TStatement& Statement, const std::vector<TDBValue>& Params,
+                                     const std::vector<TFieldType>& Types) {
+    Statement.Execute(Params, Types);
+    std::vector<std::string> out;
+    std::vector<TDBValue> row;
+    while (Statement.Next(row)) out.push_back(DBValueToText(row[0]));
+    Statement.Close();
+    return out;
+}
+
 void MapDeclaredType(const std::string& Declared, TColumn& C) {
     const std::string u = UpperCase(Declared);
     int a, b;

@@ -546,17 +546,22 @@ void TQuery::SQLChanged() {
     }
 }
 
-std::unique_ptr<sql::TCursor> TQuery::MakeCursor(sql::TDriver& Driver) {
+std::string TQuery::BoundText(sql::TDriver& Driver, std::vector<TDBValue>& Values, std::vector<TFieldType>& Types) {
     std::vector<std::string> names;
     const std::string text = ParseSQLParams(FSQL->Text(), [&](int i) { return Driver.Placeholder(i); }, names);
     if (Trim(text).empty()) DatabaseError("No SQL statement given", this);
-    std::vector<TDBValue> values;
-    std::vector<TFieldType> types;
     for (const std::string& n : names) {
         TParam& p = FParams.ParamByName(n);
-        values.push_back(p.Value());
-        types.push_back(p.DataType());
+        Values.push_back(p.Value());
+        Types.push_back(p.DataType());
     }
+    return text;
+}
+
+std::unique_ptr<sql::TCursor> TQuery::MakeCursor(sql::TDriver& Driver) {
+    std::vector<TDBValue> values;
+    std::vector<TFieldType> types;
+    const std::string text = BoundText(Driver, values, types);
     return sql::MakeQueryCursor(Driver, text, values, types);
 }
 
@@ -565,15 +570,9 @@ void TQuery::ExecSQL() {
     if (!Database()) DatabaseError("No database assigned", this);
     Database()->Open();
     sql::TDriver& d = Database()->Engine();
-    std::vector<std::string> names;
-    const std::string text = ParseSQLParams(FSQL->Text(), [&](int i) { return d.Placeholder(i); }, names);
     std::vector<TDBValue> values;
     std::vector<TFieldType> types;
-    for (const std::string& n : names) {
-        TParam& p = FParams.ParamByName(n);
-        values.push_back(p.Value());
-        types.push_back(p.DataType());
-    }
+    const std::string text = BoundText(d, values, types);
     try {
         auto st = d.Prepare(text);
         st->Execute(values, types);

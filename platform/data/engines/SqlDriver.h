@@ -69,6 +69,10 @@ public:
     virtual std::string TypeName(const TFieldDef& Def) const = 0;
 };
 
+// Runs a statement and returns the text of its first column, row by row.
+std::vector<std::string> FirstColumn(TStatement& Statement, const std::vector<TDBValue>& Params,
+                                     const std::vector<TFieldType>& Types);
+
 std::unique_ptr<TDriver> MakeSQLiteDriver(const std::string& FileName, int32_t BusyTimeout);
 std::unique_ptr<TDriver> MakePgDriver(const std::string& ConnectionString);
 

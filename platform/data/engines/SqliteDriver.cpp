@@ -308,10 +308,7 @@ public:
 
     std::vector<std::string> KeyColumns(const std::string& Table) override {
         auto st = Prepare("SELECT name, pk, type FROM pragma_table_info(?1) WHERE pk > 0 ORDER BY pk");
-        st->Execute({Table}, {});
-        std::vector<std::string> keys;
-        std::vector<TDBValue> row;
-        while (st->Next(row)) keys.push_back(DBValueToText(row[0]));
+        std::vector<std::string> keys = FirstColumn(*st, {Table}, {});
         if (keys.empty()) {
             // Rows of an ordinary table are told apart by their row id,
             // unless the table is WITHOUT ROWID (which always has a key).
@@ -322,11 +319,7 @@ public:
 
     std::vector<std::string> Tables() override {
         auto st = Prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
-        st->Execute({}, {});
-        std::vector<std::string> out;
-        std::vector<TDBValue> row;
-        while (st->Next(row)) out.push_back(DBValueToText(row[0]));
-        return out;
+        return FirstColumn(*st, {}, {});
     }
 
     std::string TypeName(const TFieldDef& D) const override {

@@ -266,7 +266,10 @@ TEST_P(EngineSuite, AFailedPostKeepsTheEditToCorrect) {
         Action = daAbort;
     });
     EXPECT_THROW(DS->Post(), EDatabaseError);  // a required field fails before the engine
+    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(DS->State(), dsEdit);
     DS->Cancel();
+    DS->SetOnPostError(nullptr);
 }
 
 TEST_P(EngineSuite, BeforeEventsVetoTheirOperation) {

@@ -148,6 +148,31 @@ TEST_P(SqlEngines, AConstraintViolationKeepsTheEdit) {
     EXPECT_EQ(t->FieldByName("NAME")->AsString(), PersonName(1));
 }
 
+TEST_P(SqlEngines, OnPostErrorMayFixAndRetryOrAbort) {
+    Db->ExecSQL("CREATE UNIQUE INDEX PEOPLE_NAME ON PEOPLE (NAME)");
+    TTable* t = People();
+    int calls = 0;
+    t->SetOnPostError([&](TDataSet* D, EDatabaseError& E, TDataAction& Action) {
+        ++calls;
+        EXPECT_NE(dynamic_cast<EDBEngineError*>(&E), nullptr);
+        D->FieldByName("NAME")->SetAsString("Renamed " + std::to_string(calls));
+        Action = daRetry;
+    });
+    t->Append();
+    t->FieldByName("NAME")->SetAsString(PersonName(3));
+    t->Post();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(t->FieldByName("NAME")->AsString(), "Renamed 1");
+    EXPECT_EQ(t->RecordCount(), 6);
+    t->SetOnPostError([](TDataSet*, EDatabaseError&, TDataAction& Action) { Action = daAbort; });
+    t->Edit();
+    t->FieldByName("NAME")->SetAsString(PersonName(1));
+    EXPECT_THROW(t->Post(), EAbort);
+    EXPECT_EQ(t->State(), dsEdit);
+    t->Cancel();
+    t->SetOnPostError(nullptr);
+}
+
 TEST_P(SqlEngines, QueriesAreEditableOnlyOverOneTableWithItsKey) {
     TQuery* plain = Query("SELECT ID, NAME, AGE FROM PEOPLE WHERE AGE > :a ORDER BY AGE DESC");
     plain->Params().ParamByName("a").SetAsInteger(21);
