@@ -241,6 +241,7 @@ void TDataSet::SetState(TDataSetState Value) {
 // Events to the data sources
 
 void TDataSet::DataEvent(TDataEvent Event, intptr_t Info) {
+    if (FDataSources.empty()) return;
     if (FDisableCount > 0) {
         FDisabledChange = true;
         return;

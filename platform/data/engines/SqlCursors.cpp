@@ -127,30 +127,38 @@ public:
 
     // Inserts the non-NULL values; Out receives the stored row.
     void Insert(const std::vector<TDBValue>& Row, std::vector<TDBValue>& Out) {
-        std::string names, marks, pattern;
-        std::vector<TDBValue> params;
-        std::vector<TFieldType> types;
+        // The columns given (not NULL) choose the statement; each shape of
+        // row is prepared once.
+        FPattern.assign(1, 'I');
+        FParams.clear();
+        FTypes.clear();
         for (size_t i = 0; i < FCols.size(); ++i) {
             const bool set = !IsNullValue(Row[i]);
-            pattern += set ? '1' : '0';
+            FPattern += set ? '1' : '0';
             if (!set) continue;
-            if (!names.empty()) {
-                names += ", ";
-                marks += ", ";
-            }
-            names += FD.QuoteExact(FCols[i].OriginColumn.empty() ? FCols[i].Name : FCols[i].OriginColumn);
-            params.push_back(Row[i]);
-            types.push_back(FCols[i].Type);
-            marks += FD.Placeholder(static_cast<int>(params.size()));
+            FParams.push_back(Row[i]);
+            FTypes.push_back(FCols[i].Type);
         }
-        const std::string sql = names.empty()
-                                    ? "INSERT INTO " + FD.QuoteUser(FTable) + " DEFAULT VALUES RETURNING " + FReturn
-                                    : "INSERT INTO " + FD.QuoteUser(FTable) + " (" + names + ") VALUES (" + marks +
-                                          ") RETURNING " + FReturn;
-        TStatement& st = Statement("I" + pattern, sql);
-        st.Execute(params, types);
-        if (!st.Next(Out)) RowChanged();
-        st.Close();
+        auto& slot = FCache[FPattern];
+        if (!slot) {
+            std::string names, marks;
+            int n = 0;
+            for (size_t i = 0; i < FCols.size(); ++i) {
+                if (FPattern[i + 1] != '1') continue;
+                if (n++) {
+                    names += ", ";
+                    marks += ", ";
+                }
+                names += FD.QuoteExact(FCols[i].OriginColumn.empty() ? FCols[i].Name : FCols[i].OriginColumn);
+                marks += FD.Placeholder(n);
+            }
+            slot = FD.Prepare(n == 0 ? "INSERT INTO " + FD.QuoteUser(FTable) + " DEFAULT VALUES RETURNING " + FReturn
+                                     : "INSERT INTO " + FD.QuoteUser(FTable) + " (" + names + ") VALUES (" + marks +
+                                           ") RETURNING " + FReturn);
+        }
+        slot->Execute(FParams, FTypes);
+        if (!slot->Next(Out)) RowChanged();
+        slot->Close();
     }
 
     // Updates the columns whose values differ from Original in the row that
@@ -226,6 +234,9 @@ private:
     std::vector<TColumn> FCols;
     std::string FReturn;
     std::map<std::string, std::unique_ptr<TStatement>> FCache;
+    std::string FPattern;
+    std::vector<TDBValue> FParams;
+    std::vector<TFieldType> FTypes;
 };
 
 // ---------------------------------------------------------------------------
@@ -284,8 +295,11 @@ public:
                 asc += ", ";
                 desc += ", ";
             }
-            asc += q + " ASC NULLS FIRST";
-            desc += q + " DESC NULLS LAST";
+            // Key columns hold no NULLs: their plain order lets the
+            // engine walk the key's index; other columns say where NULLs go.
+            const bool key = std::any_of(FKeys.begin(), FKeys.end(), [&](const std::string& k) { return SameText(k, col.Name); });
+            asc += q + (key ? " ASC" : " ASC NULLS FIRST");
+            desc += q + (key ? " DESC" : " DESC NULLS LAST");
             const TFieldType t = col.Type;
             if (t != ftInteger && t != ftSmallint && t != ftLargeint && t != ftWord && t != ftAutoInc) FIntegerOrder = false;
         }
@@ -357,9 +371,9 @@ public:
             }
         FCache.clear();
         FBatch = kFirstBatch;
-        std::vector<std::vector<TDBValue>> rows;
+        std::vector<std::vector<TDBValue>>& rows = FPage;
         Page("ge", &tuple, false, rows);
-        for (auto& r : rows) FCache.push_back(std::move(r));
+        for (size_t i = 0; i < FPageCount; ++i) FCache.push_back(std::move(rows[i]));
         FAtStart = false;
         FAtEnd = static_cast<int>(FCache.size()) < FBatch;
         FPos = 0;
@@ -543,43 +557,60 @@ private:
         TStatement& st = Cached(key, FSelect + where + (Descending ? FDesc : FAsc) + " LIMIT " +
                                          FD.Placeholder(static_cast<int>(params.size())));
         st.Execute(params, types);
-        Out.clear();
-        std::vector<TDBValue> row;
-        while (st.Next(row)) Out.push_back(row);
+        // Out keeps FPageCount rows, read into storage that earlier pages
+        // left behind, so steady scrolling allocates nothing per row.
+        FPageCount = 0;
+        for (;;) {
+            if (FPageCount == Out.size()) Out.emplace_back();
+            std::vector<TDBValue>& slot = Out[FPageCount];
+            if (slot.empty() && !FSpare.empty()) {
+                slot = std::move(FSpare.back());
+                FSpare.pop_back();
+            }
+            if (!st.Next(slot)) break;
+            ++FPageCount;
+        }
         st.Close();
     }
 
     void FetchForward() {
-        std::vector<std::vector<TDBValue>> rows;
+        std::vector<std::vector<TDBValue>>& rows = FPage;
         if (FCache.empty()) {
             Page("first", nullptr, false, rows);
         } else {
             const std::vector<TDBValue> t = OrderOf(FCache.back());
             Page("gt", &t, false, rows);
         }
-        if (static_cast<int>(rows.size()) < FBatch) FAtEnd = true;
+        if (static_cast<int>(FPageCount) < FBatch) FAtEnd = true;
         if (FBatch < kMaxBatch) FBatch *= 2;
-        for (auto& r : rows) FCache.push_back(std::move(r));
+        for (size_t i = 0; i < FPageCount; ++i) FCache.push_back(std::move(rows[i]));
         while (FCache.size() > kMaxCache && FPos > 0) {
+            Recycle(FCache.front());
             FCache.pop_front();
             --FPos;
             FAtStart = false;
         }
     }
 
+    // Rows that left the cache give their storage to the next page.
+    void Recycle(std::vector<TDBValue>& Row) {
+        if (FSpare.size() < kMaxBatch) FSpare.push_back(std::move(Row));
+    }
+
     void FetchBackward() {
-        std::vector<std::vector<TDBValue>> rows;
+        std::vector<std::vector<TDBValue>>& rows = FPage;
         if (FCache.empty()) {
             Page("last", nullptr, true, rows);
         } else {
             const std::vector<TDBValue> t = OrderOf(FCache.front());
             Page("lt", &t, true, rows);
         }
-        if (static_cast<int>(rows.size()) < FBatch) FAtStart = true;
+        if (static_cast<int>(FPageCount) < FBatch) FAtStart = true;
         if (FBatch < kMaxBatch) FBatch *= 2;
-        for (auto& r : rows) FCache.push_front(std::move(r));
-        FPos += static_cast<int64_t>(rows.size());
+        for (size_t i = 0; i < FPageCount; ++i) FCache.push_front(std::move(rows[i]));
+        FPos += static_cast<int64_t>(FPageCount);
         while (FCache.size() > kMaxCache && FPos + 1 < static_cast<int64_t>(FCache.size())) {
+            Recycle(FCache.back());
             FCache.pop_back();
             FAtEnd = false;
         }
@@ -603,6 +634,9 @@ private:
     bool FIntegerOrder = false;
     std::string FSelect, FAsc, FDesc;
     std::deque<std::vector<TDBValue>> FCache;
+    std::vector<std::vector<TDBValue>> FPage;   // the last page read
+    size_t FPageCount = 0;
+    std::vector<std::vector<TDBValue>> FSpare;  // storage of rows that left the cache
     int64_t FPos = -1;
     bool FAtStart = true, FAtEnd = false;
     int FBatch = kFirstBatch;
