@@ -1007,6 +1007,9 @@ protected:
     // (SetRecNo): BeforeScroll, move, Resync, AfterScroll.
     void DoBeforeScroll() { DoEvent(FBeforeScroll); }
     void DoAfterScroll() { DoEvent(FAfterScroll); }
+    // The engine's cursor moved behind the window's back (a count that
+    // read the rows): the next read positions it again.
+    void CursorPosChanged() { FCurrentRecord = -1; }
     // dsSetKey: the fields read and write KeyBuffer until EndSetKey.
     void BeginSetKey();
     void EndSetKey();
@@ -1037,7 +1040,6 @@ private:
     TGetResult FetchRecord(TRecordBuffer& Buffer, TGetMode Mode, bool DoCheck);
     void ClearBuffers();
     void SetCurrentRecord(int32_t Index);
-    void CursorPosChanged() { FCurrentRecord = -1; }
     void UpdateCursorPos();
     bool GetNextRecord();
     bool GetPriorRecord();

@@ -360,6 +360,7 @@ int32_t TSqlDataSet::RecordCount() const {
         if (self->RecordPassesFilter(tmp)) ++n;
     }
     if (!keep.empty()) FCursor->SetTo(keep);
+    self->CursorPosChanged();
     return n;
 }
 

@@ -370,6 +370,22 @@ TEST_P(EngineSuite, FiltersByExpressionAndHandler) {
     }
     EXPECT_EQ(n, 3);  // rows 15, 17, 19
     EXPECT_EQ(Count(), 3);
+    {
+        // Counting reads the rows; a window of three must not lose its place.
+        TDataSource src(nullptr);
+        src.SetDataSet(DS);
+        TRecordingLink link;
+        link.SetBufferCount(3);
+        link.SetDataSource(&src);
+        DS->First();
+        EXPECT_EQ(Count(), 3);
+        DS->MoveBy(2);
+        EXPECT_EQ(Name(), PersonName(19));
+        DS->Next();
+        EXPECT_TRUE(DS->Eof());
+        EXPECT_EQ(Name(), PersonName(19));
+        link.SetDataSource(nullptr);
+    }
     DS->SetFilter("NAME = 'Person01*'");
     EXPECT_EQ(Count(), 10);
     DS->SetFilterOptions({foNoPartialCompare});
