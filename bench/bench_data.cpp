@@ -30,13 +30,22 @@ constexpr int kRows = 1000000;
 constexpr int kSmallRows = 10000;
 constexpr int kInserts = 100000;
 
+// A private folder for the run's database, removed when the run ends.
+struct TFolder {
+    std::string Path;
+    TFolder() {
+        Path = std::filesystem::temp_directory_path() / ("corvane-bench-data-" + std::to_string(getpid()));
+        std::filesystem::create_directories(Path);
+    }
+    ~TFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(Path, ec);
+    }
+};
+
 std::string Folder() {
-    static const std::string dir = [] {
-        const std::string d = std::filesystem::temp_directory_path() / ("corvane-bench-data-" + std::to_string(getpid()));
-        std::filesystem::create_directories(d);
-        return d;
-    }();
-    return dir;
+    static const TFolder folder;
+    return folder.Path;
 }
 
 void Exec(sqlite3* Db, const char* Sql) {
