@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a command needs when they are missing.
-# Usage: deps.sh build|test|bench|fuzz ...
+# Usage: deps.sh build|test|postgres|bench|fuzz ...
 set -euo pipefail
 
 need=()
 for what in "$@"; do
   case $what in
-    build) need+=(cmake ninja-build g++ pkg-config libpng-dev fonts-dejavu-core fonts-liberation libfreetype-dev libfontconfig-dev libglib2.0-dev shared-mime-info) ;;
+    build) need+=(cmake ninja-build g++ pkg-config libpng-dev fonts-dejavu-core fonts-liberation libfreetype-dev libfontconfig-dev libglib2.0-dev shared-mime-info libsqlite3-dev libpq-dev) ;;
+    postgres) need+=(postgresql) ;;   # the server the data tests start (tests/support/with-postgres.sh)
     test)  need+=(cmake ninja-build g++ pkg-config googletest libgtest-dev) ;;
     fuzz)  need+=(clang libclang-rt-14-dev) ;;
     bench) need+=(libbenchmark-dev libmuparser-dev libcairo2-dev) ;;

@@ -16,7 +16,7 @@ quick=0
 jobs=$(nproc)
 fuzz_seconds=${CORVANE_FUZZ_SECONDS:-30}
 
-sets=(build test)
+sets=(build test postgres)
 ((quick)) || sets+=(fuzz)
 scripts/deps.sh "${sets[@]}"
 
@@ -27,7 +27,9 @@ failed=()
 echo "=== build and unit tests (build/)"
 cmake -G Ninja -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
-(cd build && ctest --output-on-failure -j "$jobs") || failed+=(unit)
+# The data tests need a PostgreSQL server: each ctest run gets a private one.
+pg="$root/tests/support/with-postgres.sh"
+(cd build && "$pg" ctest --output-on-failure -j "$jobs") || failed+=(unit)
 t1=$(stamp)
 echo "--- unit tests took $((t1 - t0)) s"
 
@@ -54,7 +56,7 @@ cmake --build build-asan -j "$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
    LSAN_OPTIONS=suppressions="$root/scripts/lsan.supp" \
    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-   ctest --output-on-failure -j "$jobs") || failed+=(sanitizer)
+   "$pg" ctest --output-on-failure -j "$jobs") || failed+=(sanitizer)
 t3=$(stamp)
 echo "--- sanitizer build and tests took $((t3 - t2)) s"
 

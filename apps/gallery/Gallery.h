@@ -39,5 +39,6 @@ std::vector<TPicture> SystemNoVis2Pictures(const std::filesystem::path& Dir);
 std::vector<TPicture> PlatformButtonPictures(const std::filesystem::path& Dir);
 std::vector<TPicture> InputVis1Pictures(const std::filesystem::path& Dir);
 std::vector<TPicture> InputVis2Pictures(const std::filesystem::path& Dir);
+std::vector<TPicture> DatabasePictures(const std::filesystem::path& Dir);
 
 }  // namespace gallery

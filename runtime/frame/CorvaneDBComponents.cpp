@@ -1,5 +1,10 @@
 #include "CorvaneDBComponents.h"
 
+#include "CvDBLcd.h"
+#include "CvDBLed.h"
+#include "CvDBNavigator.h"
+#include "cvdbimage.h"
+
 namespace corvane::CorvaneDBComponents {
 
 const std::vector<TCvPalettePage>& Pages() {
@@ -9,12 +14,12 @@ const std::vector<TCvPalettePage>& Pages() {
              {"TCvDBButtonEdit", nullptr},
              {"TCvDBDateEdit", nullptr},
              {"TCvDBFramedListbox", nullptr},
-             {"TCvDBImage", nullptr},
-             {"TCvDBLed", nullptr},
-             {"TCvDBNavigator", nullptr},
+             {"TCvDBImage", &TCvDBImage::StaticClass},
+             {"TCvDBLed", &TCvDBLed::StaticClass},
+             {"TCvDBNavigator", &TCvDBNavigator::StaticClass},
              {"TCvDBRichEdit", nullptr},
              {"TCvDBCheckBox95", nullptr},
-             {"TCvDBLCD", nullptr},
+             {"TCvDBLCD", &TCvDBLCD::StaticClass},
          }},
     };
     return pages;
